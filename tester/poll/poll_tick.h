@@ -1,0 +1,38 @@
+// The poll tick of Test: once a second, ask every line of the box and log
+// each calling number, or a box error with the time, as one line.
+#pragma once
+
+#include "box.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tester {
+
+// The four list operations the tick needs; the real one wraps LBMsg.
+class MessageLog {
+public:
+    virtual ~MessageLog() = default;
+    virtual int count() const = 0;
+    virtual void clear() = 0;
+    virtual void append(const QString& line) = 0;
+    virtual void select(int index) = 0;   // also scrolls it into view
+};
+
+class PollTick {
+public:
+    PollTick(Box& box, MessageLog& log, std::function<QString()> timeText);
+
+    // One tick. lineCount is the main window's line count, re-read here.
+    // Never throws: an exception inside the tick is dropped.
+    void run(int32_t& lineCount) noexcept;
+
+private:
+    Box& box_;
+    MessageLog& log_;
+    std::function<QString()> timeText_;
+};
+
+} // namespace tester
