@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds the kit and runs the whole test
+# suite. With --asan, also builds and runs it under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-debian.sh
+jobs=$(nproc)
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$jobs}
+
+presets=(default)
+[ "${1:-}" = "--asan" ] && presets+=(asan)
+for p in "${presets[@]}"; do
+  echo "== $p: configure, build, test"
+  cmake --preset "$p"
+  cmake --build --preset "$p" -j "$jobs"
+  ctest --preset "$p"
+done

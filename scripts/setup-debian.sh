@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what the kit needs to build, run and test on Debian 12, and
+# generates the locales the tests use. Safe to run again: it does nothing
+# when everything is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config file
+  qt6-base-dev libjpeg62-turbo-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # running the programs: Chinese glyphs, locales
+  fonts-noto-cjk locales
+  # tests: a real X display, input, screenshots, accessibility bus
+  xvfb xauth xdotool x11-utils imagemagick
+  dbus dbus-x11 at-spi2-core python3-pyatspi
+  # packaging checks
+  dpkg-dev fakeroot desktop-file-utils appstream
+)
+
+locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+have_locales=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+need_gen=0
+for l in "${locales[@]}"; do
+  norm=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  if ! grep -qx "$norm" <<<"$have_locales"; then
+    need_gen=1
+    charset=${l#*.}
+    line="$l $charset"
+    grep -q "^$line\$" /etc/locale.gen 2>/dev/null ||
+      as_root sh -c "sed -i 's/^# *$line\$/$line/' /etc/locale.gen; grep -q '^$line\$' /etc/locale.gen || echo '$line' >> /etc/locale.gen"
+  fi
+done
+if [ $need_gen -eq 1 ]; then
+  echo "setup: generating locales ${locales[*]}"
+  as_root locale-gen >/dev/null
+fi
