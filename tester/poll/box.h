@@ -1,21 +1,14 @@
-// The caller-ID box as Test's logic sees it. LibraryBox forwards to the
-// driver library; tests put a fake in its place.
+// The caller-ID box as Test's logic sees it (Box, box_interface.h), and
+// LibraryBox, which forwards to the driver library.
 #pragma once
+
+#include "box_interface.h"
 
 #include <cidbox.h>
 
 #include <cstdint>
 
 namespace tester {
-
-class Box {
-public:
-    virtual ~Box() = default;
-    virtual int32_t init() = 0;
-    virtual int32_t setType(int32_t type) = 0;
-    virtual int32_t getCount() = 0;
-    virtual int32_t receiveCID(int32_t line, char* buffer) = 0;
-};
 
 class LibraryBox final : public Box {
 public:

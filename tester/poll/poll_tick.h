@@ -2,7 +2,8 @@
 // each calling number, or a box error with the time, as one line.
 #pragma once
 
-#include "box.h"
+#include "box_interface.h"
+#include "gb_decoder.h"
 
 #include <QString>
 
@@ -23,6 +24,14 @@ public:
 
 class PollTick {
 public:
+    // A list that holds this many lines or more is emptied before the next
+    // line is added.
+    static constexpr int kListLimit = 400;
+    // The caller-number buffer handed to the box: a number of at most
+    // kNumberMax bytes and the zero byte behind it.
+    static constexpr int kBufferSize = 16;
+    static constexpr int kNumberMax = kBufferSize - 1;
+
     PollTick(Box& box, MessageLog& log, std::function<QString()> timeText);
 
     // One tick. lineCount is the main window's line count, re-read here.
@@ -30,9 +39,13 @@ public:
     void run(int32_t& lineCount) noexcept;
 
 private:
+    void tick(int32_t& lineCount);
+    void add(const QString& line);
+
     Box& box_;
     MessageLog& log_;
     std::function<QString()> timeText_;
+    GbDecoder decoder_;
 };
 
 } // namespace tester
