@@ -1,0 +1,35 @@
+// dial_window.h - the one window of the dial demo.
+#pragma once
+
+#include "dial_logic.h"
+#include "gb2312.h"
+
+#include <QBasicTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+class DialWindow final : public QWidget, public DialControls {
+public:
+    explicit DialWindow(DialBox &box);
+
+    // Shows the window and paints it at once, before the box is touched.
+    void showAndPaint();
+    // Sets the box up and starts the poll timer.
+    void SetupBox() { logic_.SetupBox(); }
+
+    void setDlgItemText(int controlId, const char *text) override;
+    void setTimer(int timerId, int periodMs) override;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    DialLogic logic_;
+    Gb2312Decoder gb2312_;
+    QBasicTimer pollTimer_;  // IDT_POLL
+    QLabel *count_;          // IDC_COUNT
+    QLineEdit *number_;      // IDC_NUMBER
+};

@@ -1,0 +1,19 @@
+// dial - the dial demo: shows the line count of the caller-ID box and, every
+// 20 ms, the latest calling number with the line it came in on.
+#include "cid_box.h"
+#include "dial_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Qt's xcb platform takes the class part of WM_CLASS from this name.
+    QCoreApplication::setApplicationName(QStringLiteral("Dial"));
+
+    CidBox box;
+    DialWindow window(box);
+    window.showAndPaint();
+    window.SetupBox();
+    return app.exec();
+}
