@@ -1,0 +1,46 @@
+#include "HanFont.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <fontconfig/fontconfig.h>
+
+namespace lineview {
+
+QString simplifiedChineseFamily()
+{
+    QString family;
+    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif:lang=zh-cn"));
+    if (!pattern)
+        return family;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    if (match) {
+        FcChar8 *name = nullptr;
+        FcLangSet *langs = nullptr;
+        // Only a face that really covers Simplified Chinese will do.
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch
+            && FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch
+            && FcLangSetHasLang(langs, reinterpret_cast<const FcChar8 *>("zh-cn")) == FcLangEqual)
+            family = QString::fromUtf8(reinterpret_cast<const char *>(name));
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+QFont withSimplifiedChineseHan(const QFont &base)
+{
+    const QString han = simplifiedChineseFamily();
+    const QString own = base.family();
+    if (han.isEmpty() || own == han)
+        return base;
+    QFont font = base;
+    const bool ownHasHan = QFontDatabase::writingSystems(own).contains(QFontDatabase::SimplifiedChinese);
+    font.setFamilies(ownHasHan ? QStringList{han, own} : QStringList{own, han});
+    return font;
+}
+
+} // namespace lineview

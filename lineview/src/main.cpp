@@ -1,0 +1,36 @@
+// lineview: shows the latest calling number of a caller-ID box, with the
+// line it came in on, five times a second.
+#include "CodePage.h"
+#include "Form1.h"
+#include "HanFont.h"
+#include "LateBoundBox.h"
+#include "LibrarySearchPath.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <clocale>
+
+int main(int argc, char **argv)
+{
+    // Before anything else: the box library must never come from the
+    // current directory.
+    lineview::keepCurrentDirectoryOutOfSearchPath(argv);
+
+    std::setlocale(LC_ALL, "");  // the code page of the numbers is the locale's
+    QApplication app(argc, argv);
+    QApplication::setFont(lineview::withSimplifiedChineseHan(QApplication::font()));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/lineview/lineview-32.png"));
+    icon.addFile(QStringLiteral(":/lineview/lineview-16.png"));
+    QApplication::setWindowIcon(icon);
+
+    const lineview::CodePageDecoder decoder(lineview::systemCodeset());
+    lineview::LateBoundBox box;
+    lineview::Form1 form(box, decoder);
+    if (!form.FormLoad())
+        return lineview::Form1::kBindingFailureExitCode;
+    form.show();
+    const int code = app.exec();
+    return form.bindingFailed() ? lineview::Form1::kBindingFailureExitCode : code;
+}
