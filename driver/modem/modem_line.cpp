@@ -1,0 +1,378 @@
+#include "modem_line.h"
+
+#include "serial_port.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace cidbox::modem {
+
+const std::vector<std::string>& callerIdCommands()
+{
+    // Formatted reports first (V.253/Conexant, Rockwell, Lucent/Agere,
+    // others); the unformatted forms last, for modems that only have those.
+    static const std::vector<std::string> commands = {
+        "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT+CID=1", "AT*ID1", "AT#CC1",
+        "AT+VCID=2", "AT#CID=2"};
+    return commands;
+}
+
+ModemLine::ModemLine(std::string device, Timings timings, bool debug,
+                     std::function<void()> statusChanged)
+    : device_(std::move(device)), timings_(timings), debug_(debug),
+      statusChanged_(std::move(statusChanged))
+{
+}
+
+ModemLine::~ModemLine() { stop(); }
+
+void ModemLine::start()
+{
+    if (thread_.joinable()) return;
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        std::lock_guard lock(m_);
+        health_ = Health::Starting;
+        triedOpen_ = false;
+        stop_ = false;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+void ModemLine::stop()
+{
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    {
+        std::lock_guard lock(m_);
+        cv_.notify_all();
+    }
+    thread_.join();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
+    std::lock_guard lock(m_);
+    health_ = Health::Stopped;
+    open_ = false;
+}
+
+void ModemLine::waitFirstOpen(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_);
+    cv_.wait_until(lock, deadline, [this] { return triedOpen_ || health_ == Health::Stopped; });
+}
+
+int32_t ModemLine::receive(char out[16])
+{
+    std::lock_guard lock(m_);
+    if (!queue_.empty() && out != nullptr) {
+        const std::string& s = queue_.front();
+        const std::size_t n = std::min(s.size(), kMaxNumberChars);
+        std::memcpy(out, s.data(), n);
+        out[n] = '\0';
+        queue_.pop_front();
+        return static_cast<int32_t>(n);
+    }
+    if (!queue_.empty()) return 0;
+    return (health_ == Health::Starting || health_ == Health::Ready) ? 0 : -1;
+}
+
+LineStatus ModemLine::status() const
+{
+    std::lock_guard lock(m_);
+    LineStatus s;
+    s.device = device_;
+    s.open = open_;
+    s.ready = health_ == Health::Ready;
+    s.command = command_;
+    s.lastError = lastError_;
+    s.overflowed = overflowed_;
+    return s;
+}
+
+bool ModemLine::stopping() const { return stop_; }
+
+void ModemLine::debugNote(const std::string& text) const
+{
+    if (debug_) std::fprintf(stderr, "cidbox: modem %s: %s\n", device_.c_str(), text.c_str());
+}
+
+void ModemLine::setDown(const std::string& why, int error)
+{
+    bool advise = false;
+    {
+        std::lock_guard lock(m_);
+        health_ = Health::Down;
+        open_ = false;
+        lastError_ = why;
+        triedOpen_ = true;
+        if ((error == EACCES || error == EPERM) && !permissionReported_) {
+            permissionReported_ = true;
+            advise = true;
+        }
+        cv_.notify_all();
+    }
+    if (advise) std::fprintf(stderr, "%s\n", permissionAdvice(device_).c_str());
+    debugNote(why);
+    if (statusChanged_) statusChanged_();
+}
+
+void ModemLine::setOpen(bool open)
+{
+    {
+        std::lock_guard lock(m_);
+        open_ = open;
+        triedOpen_ = true;
+        cv_.notify_all();
+    }
+    if (statusChanged_) statusChanged_();
+}
+
+void ModemLine::setReady(const std::string& command)
+{
+    {
+        std::lock_guard lock(m_);
+        health_ = Health::Ready;
+        command_ = command;
+        lastError_.clear();
+    }
+    debugNote("listening, caller-ID switched on with " + command);
+    if (statusChanged_) statusChanged_();
+}
+
+void ModemLine::deliver(const std::string& number)
+{
+    std::lock_guard lock(m_);
+    // Nobody is reading: the newest calls matter most, so the oldest goes.
+    if (queue_.size() >= kQueueLimit) {
+        queue_.pop_front();
+        ++overflowed_;
+    }
+    queue_.push_back(number);
+}
+
+ParsedLine ModemLine::handleLine(const std::string& line)
+{
+    ParsedLine parsed = parseModemLine(line);
+    const auto now = Clock::now();
+    const CallTracker::Result r = tracker_.onLine(parsed, now);
+    if (parsed.kind == LineKind::Ring || parsed.kind == LineKind::Number ||
+        parsed.kind == LineKind::Name)
+        lastCall_ = now;
+    if (r.number) deliver(*r.number);
+    if (!r.dropped.empty()) debugNote("dropped " + r.dropped);
+    return parsed;
+}
+
+ModemLine::Wait ModemLine::waitFor(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        if (stopping()) return Wait::Stop;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        const int timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60000));
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
+        const int n = ::poll(fds, fd >= 0 ? 2 : 1, timeout);
+        if (n < 0 && errno == EINTR) continue;
+        if (stopping() || (fds[0].revents & POLLIN)) return Wait::Stop;
+        if (n < 0) return Wait::Gone;
+        if (fd >= 0 && (fds[1].revents & POLLIN)) return Wait::Data;
+        if (fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) return Wait::Gone;
+        if (Clock::now() >= deadline) return Wait::Timeout;
+    }
+}
+
+bool ModemLine::sleepUnlessStopped(milliseconds d)
+{
+    return waitFor(-1, Clock::now() + d) != Wait::Stop;
+}
+
+bool ModemLine::readLines(int fd, std::vector<std::string>& lines)
+{
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            for (auto& l : splitter_.push(std::string_view(buf, static_cast<std::size_t>(n))))
+                lines.push_back(std::move(l));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        return false;  // end of file or a read error: unplugged
+    }
+}
+
+ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, milliseconds timeout)
+{
+    debugNote("sending " + command);
+    if (!writeCommand(fd, command + "\r")) return Answer::Gone;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        switch (waitFor(fd, deadline)) {
+        case Wait::Stop: return Answer::Stop;
+        case Wait::Gone: return Answer::Gone;
+        case Wait::Timeout: return Answer::Timeout;
+        case Wait::Data: break;
+        }
+        std::vector<std::string> lines;
+        const bool alive = readLines(fd, lines);
+        for (const auto& l : lines) {
+            const LineKind k = handleLine(l).kind;
+            if (k == LineKind::Ok) return Answer::Ok;
+            if (k == LineKind::Error) return Answer::Error;
+        }
+        if (!alive) return Answer::Gone;
+    }
+}
+
+bool ModemLine::configure(int fd, std::string& why)
+{
+    Answer a = sendAndWait(fd, "ATZ", timings_.resetTimeout);
+    if (a == Answer::Timeout) a = sendAndWait(fd, "AT", timings_.commandTimeout);
+    if (a == Answer::Stop) return false;
+    if (a == Answer::Gone) {
+        why = "the device went away";
+        return false;
+    }
+    if (a == Answer::Timeout) {
+        why = "no answer from the modem to AT";
+        return false;
+    }
+
+    // The form that worked last time first: reopening is then one command.
+    std::vector<std::string> tries;
+    {
+        std::lock_guard lock(m_);
+        if (!command_.empty()) tries.push_back(command_);
+    }
+    for (const auto& c : callerIdCommands())
+        if (std::find(tries.begin(), tries.end(), c) == tries.end()) tries.push_back(c);
+
+    bool anyAnswer = false;
+    for (const auto& c : tries) {
+        a = sendAndWait(fd, c, timings_.commandTimeout);
+        if (a == Answer::Ok) {
+            setReady(c);
+            return true;
+        }
+        if (a == Answer::Stop) return false;
+        if (a == Answer::Gone) {
+            why = "the device went away";
+            return false;
+        }
+        if (a == Answer::Error) anyAnswer = true;
+    }
+    why = anyAnswer ? "the modem took none of the caller-ID commands"
+                    : "no answer from the modem to the caller-ID commands";
+    return false;
+}
+
+ModemLine::End ModemLine::listen(int fd, std::string& why)
+{
+    std::string command;
+    {
+        std::lock_guard lock(m_);
+        command = command_;
+    }
+    auto lastByte = Clock::now();
+    auto lastProbe = Clock::now();
+    bool probing = false;
+    for (;;) {
+        auto deadline = probing ? lastProbe + timings_.probeTimeout : lastProbe + timings_.probeEvery;
+        if (splitter_.hasPartial()) deadline = std::min(deadline, lastByte + timings_.quietFlush);
+
+        const Wait w = waitFor(fd, deadline);
+        if (w == Wait::Stop) return End::Stop;
+        if (w == Wait::Gone) {
+            why = "the device went away (unplugged?)";
+            return End::Gone;
+        }
+        std::vector<std::string> lines;
+        bool alive = true;
+        if (w == Wait::Data) {
+            alive = readLines(fd, lines);
+            lastByte = Clock::now();
+        } else if (splitter_.hasPartial() && Clock::now() - lastByte >= timings_.quietFlush) {
+            lines.push_back(splitter_.takePartial());
+        }
+        for (const auto& l : lines) {
+            const ParsedLine p = handleLine(l);
+            if (p.kind == LineKind::Ok) probing = false;
+            // Someone reset the modem: it has forgotten the caller-ID setting.
+            if (p.kind == LineKind::Echo &&
+                (p.value.starts_with("ATZ") || p.value.starts_with("AT&F"))) {
+                why = "the modem was reset";
+                return End::Reset;
+            }
+        }
+        if (!alive) {
+            why = "the device went away (unplugged?)";
+            return End::Gone;
+        }
+
+        const auto t = Clock::now();
+        if (probing && t - lastProbe >= timings_.probeTimeout) {
+            why = "the modem stopped answering";
+            return End::Hung;
+        }
+        // Re-sending the caller-ID command now and then checks the modem is
+        // alive and re-arms it after a reset we could not see (power dip).
+        // Never while a call rings: some chips lose the caller-ID burst.
+        if (!probing && t - lastProbe >= timings_.probeEvery) {
+            if (t - lastCall_ < timings_.ringQuiet || splitter_.hasPartial()) {
+                lastProbe = t - timings_.probeEvery + timings_.ringQuiet;
+                continue;
+            }
+            debugNote("probing with " + command);
+            if (!writeCommand(fd, command + "\r")) {
+                why = "the device went away (unplugged?)";
+                return End::Gone;
+            }
+            probing = true;
+            lastProbe = t;
+        }
+    }
+}
+
+void ModemLine::run()
+{
+    milliseconds backoff = timings_.backoffFirst;
+    auto backOff = [&] {
+        const bool go = sleepUnlessStopped(backoff);
+        backoff = std::min(backoff * 2, timings_.backoffMax);
+        return go;
+    };
+    while (!stopping()) {
+        const OpenResult o = openModemPort(device_);
+        if (o.fd < 0) {
+            setDown(o.what, o.error);
+            if (!backOff()) break;
+            continue;
+        }
+        setOpen(true);
+        splitter_ = LineSplitter();
+        std::string why;
+        End end = End::Reset;
+        while (end == End::Reset && !stopping()) {
+            if (!configure(o.fd, why)) {
+                end = stopping() ? End::Stop : End::Hung;
+                break;
+            }
+            backoff = timings_.backoffFirst;
+            end = listen(o.fd, why);
+        }
+        ::close(o.fd);
+        if (end == End::Stop || stopping()) break;
+        setDown(why, 0);
+        if (!backOff()) break;
+    }
+    setOpen(false);
+}
+
+}  // namespace cidbox::modem

@@ -1,0 +1,114 @@
+// One modem, one line of the box: a reader thread that keeps the device
+// open, set up and listened to, and a bounded queue of the numbers it heard,
+// which BX_ReceiveCID takes from without ever waiting for the device.
+#pragma once
+
+#include "call_tracker.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cidbox::modem {
+
+using std::chrono::milliseconds;
+
+struct Timings {
+    milliseconds backoffFirst{500};     // first wait before reopening
+    milliseconds backoffMax{10000};     // the wait doubles up to this
+    milliseconds resetTimeout{3000};    // ATZ may take a while on real modems
+    milliseconds commandTimeout{1500};  // any other command
+    milliseconds probeEvery{30000};     // re-arm caller-ID after this much silence
+    milliseconds probeTimeout{3000};    // no OK by then: the modem hangs
+    milliseconds ringQuiet{10000};      // no probe this soon after a call
+    milliseconds quietFlush{150};       // an unterminated line counts after this pause
+};
+
+// The caller-ID commands of the common chip families, tried in this order.
+const std::vector<std::string>& callerIdCommands();
+
+// What `cidbox status` shows about one line.
+struct LineStatus {
+    std::string device;
+    bool open = false;         // the device is open
+    bool ready = false;        // and the modem took a caller-ID command
+    std::string command;       // the one that worked ("" until one did)
+    std::string lastError;     // "" when none
+    uint64_t overflowed = 0;   // numbers dropped because nobody read them
+};
+
+class ModemLine {
+public:
+    static constexpr std::size_t kQueueLimit = 32;
+
+    ModemLine(std::string device, Timings timings, bool debug,
+              std::function<void()> statusChanged);
+    ~ModemLine();
+    ModemLine(const ModemLine&) = delete;
+    ModemLine& operator=(const ModemLine&) = delete;
+
+    void start();  // idempotent
+    void stop();   // wakes the reader and joins it; idempotent
+    // Waits (bounded) until the reader has tried to open the device once.
+    void waitFirstOpen(std::chrono::steady_clock::time_point deadline);
+
+    // -1, 0 or n: a queued number first (also after the device went away),
+    // then -1 while the device is missing, unplugged, hung or refused.
+    int32_t receive(char out[16]);
+    LineStatus status() const;
+
+private:
+    enum class Health { Stopped, Starting, Ready, Down };
+    enum class Wait { Data, Timeout, Stop, Gone };
+    enum class Answer { Ok, Error, Timeout, Stop, Gone };
+    enum class End { Stop, Gone, Hung, Reset };
+
+    void run();
+    bool stopping() const;
+    Wait waitFor(int fd, Clock::time_point deadline);
+    bool sleepUnlessStopped(milliseconds d);
+    // Reads what is there; false when the device is gone.
+    bool readLines(int fd, std::vector<std::string>& lines);
+    Answer sendAndWait(int fd, const std::string& command, milliseconds timeout);
+    bool configure(int fd, std::string& why);
+    End listen(int fd, std::string& why);
+    // Feeds one line to the call tracker and the queue; returns its kind.
+    ParsedLine handleLine(const std::string& line);
+    void deliver(const std::string& number);
+    void setDown(const std::string& why, int error);
+    void setOpen(bool open);
+    void setReady(const std::string& command);
+    void debugNote(const std::string& text) const;
+
+    const std::string device_;
+    const Timings timings_;
+    const bool debug_;
+    const std::function<void()> statusChanged_;
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::string> queue_;
+    Health health_ = Health::Stopped;
+    bool triedOpen_ = false;
+    bool open_ = false;
+    std::string command_;
+    std::string lastError_;
+    uint64_t overflowed_ = 0;
+    bool permissionReported_ = false;
+
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    int wakeFd_ = -1;
+    CallTracker tracker_;       // reader thread only
+    LineSplitter splitter_;     // reader thread only
+    Clock::time_point lastCall_{};  // reader thread only
+};
+
+}  // namespace cidbox::modem

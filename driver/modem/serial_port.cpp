@@ -1,0 +1,96 @@
+#include "serial_port.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace cidbox::modem {
+namespace {
+
+OpenResult fail(int fd, int error, const std::string& what)
+{
+    if (fd >= 0) ::close(fd);
+    OpenResult r;
+    r.error = error;
+    r.what = what + ": " + std::strerror(error);
+    return r;
+}
+
+}  // namespace
+
+OpenResult openModemPort(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(-1, errno, "cannot open " + path);
+    if (!::isatty(fd)) return fail(fd, ENOTTY, path + " is not a serial device");
+    // Another program (a terminal, ModemManager, a second copy of ours)
+    // talking to the same modem would garble both conversations.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(fd, errno == EWOULDBLOCK ? EBUSY : errno, path + " is in use by another program");
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd, errno, "cannot lock " + path);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return fail(fd, errno, "cannot read settings of " + path);
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    // Every modem since V.34 autobauds up to 115200 from the "AT"; USB
+    // modems ignore the rate. The fastest common rate keeps the caller-ID
+    // text short on the wire.
+    ::cfsetispeed(&tio, B115200);
+    ::cfsetospeed(&tio, B115200);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(fd, errno, "cannot set up " + path);
+
+    // Modems ignore commands while DTR is low; not every device has the lines.
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd, TIOCMBIS, &bits);
+    ::tcflush(fd, TCIOFLUSH);
+
+    OpenResult r;
+    r.fd = fd;
+    return r;
+}
+
+std::string permissionAdvice(const std::string& path)
+{
+    std::string groupName = "dialout";
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) groupName = g->gr_name;
+    }
+    return "cidbox: no permission to open the modem " + path + "; add yourself to the group " +
+           groupName + " (sudo usermod -aG " + groupName + " $USER), then log out and in again";
+}
+
+bool writeCommand(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    int waits = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waits++ < 10) {
+            pollfd p{fd, POLLOUT, 0};
+            (void)::poll(&p, 1, 100);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cidbox::modem

@@ -1,0 +1,203 @@
+#include "status_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cidbox::modem {
+namespace {
+
+constexpr const char* kMagic = "cidbox-modem-status 1";
+
+std::string clean(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+std::vector<std::string> splitTabs(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return out;
+        start = tab + 1;
+    }
+}
+
+bool processAlive(long pid)
+{
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string readSmallFile(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+struct Seen {
+    long pid;
+    LineStatus line;
+};
+
+std::vector<Seen> liveStatuses(const std::string& dir)
+{
+    std::vector<Seen> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!name.starts_with("modem-") || !name.ends_with(".status")) continue;
+        long pid = 0;
+        std::vector<LineStatus> lines;
+        if (!parseStatus(readSmallFile(dir + "/" + name), pid, lines)) continue;
+        if (!processAlive(pid)) {
+            ::unlink((dir + "/" + name).c_str());  // left by a program that crashed
+            continue;
+        }
+        for (auto& l : lines) out.push_back({pid, std::move(l)});
+    }
+    ::closedir(d);
+    return out;
+}
+
+std::string deviceCheck(const std::string& device)
+{
+    if (::access(device.c_str(), F_OK) != 0) return "the device is missing";
+    if (::access(device.c_str(), R_OK | W_OK) != 0)
+        return "no permission to open it: add yourself to the dialout group";
+    return "the device is there";
+}
+
+}  // namespace
+
+std::optional<std::string> privateRuntimeDir()
+{
+    std::string path;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st{};
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
+        path = std::string(runtime) + "/cidbox";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/cidbox-" +
+               std::to_string(::geteuid());
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return std::nullopt;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return std::nullopt;
+    return path;
+}
+
+std::string formatStatus(long pid, const std::vector<LineStatus>& lines)
+{
+    std::ostringstream out;
+    out << kMagic << "\npid " << pid << "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineStatus& l = lines[i];
+        out << "line\t" << i << '\t' << clean(l.device) << '\t' << (l.open ? 1 : 0) << '\t'
+            << (l.ready ? 1 : 0) << '\t' << clean(l.command) << '\t' << l.overflowed << '\t'
+            << clean(l.lastError) << '\n';
+    }
+    return out.str();
+}
+
+bool parseStatus(const std::string& text, long& pid, std::vector<LineStatus>& lines)
+{
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kMagic) return false;
+    if (!std::getline(in, line) || !line.starts_with("pid ")) return false;
+    char* end = nullptr;
+    pid = std::strtol(line.c_str() + 4, &end, 10);
+    if (end == line.c_str() + 4 || *end != '\0') return false;
+    lines.clear();
+    while (std::getline(in, line)) {
+        const auto f = splitTabs(line);
+        if (f.size() != 8 || f[0] != "line") return false;
+        LineStatus s;
+        s.device = f[2];
+        s.open = f[3] == "1";
+        s.ready = f[4] == "1";
+        s.command = f[5];
+        s.overflowed = std::strtoull(f[6].c_str(), nullptr, 10);
+        s.lastError = f[7];
+        lines.push_back(std::move(s));
+    }
+    return true;
+}
+
+StatusFile::StatusFile()
+{
+    if (auto dir = privateRuntimeDir())
+        path_ = *dir + "/modem-" + std::to_string(::getpid()) + ".status";
+}
+
+void StatusFile::write(const std::vector<LineStatus>& lines)
+{
+    if (path_.empty()) return;
+    const std::string text = formatStatus(::getpid(), lines);
+    std::string tmp = path_ + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600
+    if (fd < 0) return;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+void StatusFile::remove()
+{
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::string statusReport(const std::vector<std::string>& devices)
+{
+    std::vector<Seen> seen;
+    if (auto dir = privateRuntimeDir()) seen = liveStatuses(*dir);
+    std::ostringstream out;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const Seen* best = nullptr;
+        for (const Seen& s : seen) {
+            if (s.line.device != devices[i]) continue;
+            if (!best || (s.line.open && !best->line.open)) best = &s;
+        }
+        out << "line " << i << ": " << devices[i] << ": ";
+        if (!best) {
+            out << "no program has the box open (" << deviceCheck(devices[i]) << ")\n";
+            continue;
+        }
+        const LineStatus& l = best->line;
+        if (l.ready)
+            out << "open, caller-ID on with " << l.command;
+        else if (l.open)
+            out << "open, setting the modem up";
+        else
+            out << "not open";
+        out << ", last error: " << (l.lastError.empty() ? "none" : l.lastError);
+        if (l.overflowed) out << ", " << l.overflowed << " unread numbers dropped";
+        out << " (program " << best->pid << ")\n";
+    }
+    return out.str();
+}
+
+}  // namespace cidbox::modem

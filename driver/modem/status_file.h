@@ -1,0 +1,38 @@
+// The modem lines' state for `cidbox status`, which runs in another process
+// than the program holding the ports: each program with open modem lines
+// keeps a small file modem-PID.status in the private runtime folder
+// ($XDG_RUNTIME_DIR/cidbox, or ${TMPDIR:-/tmp}/cidbox-UID), mode 0600,
+// replaced whole on every change and removed when the lines are released.
+#pragma once
+
+#include "modem_line.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cidbox::modem {
+
+// The private folder (created 0700 when missing); empty when it belongs to
+// someone else, is a symbolic link, or cannot be made.
+std::optional<std::string> privateRuntimeDir();
+
+std::string formatStatus(long pid, const std::vector<LineStatus>& lines);
+// False for a file that is not ours or is damaged; never reads past TEXT.
+bool parseStatus(const std::string& text, long& pid, std::vector<LineStatus>& lines);
+
+class StatusFile {
+public:
+    StatusFile();
+    // Writes the whole file anew (a temporary file renamed over it).
+    void write(const std::vector<LineStatus>& lines);
+    void remove();
+
+private:
+    std::string path_;
+};
+
+// The report `cidbox status` prints for the configured devices.
+std::string statusReport(const std::vector<std::string>& devices);
+
+}  // namespace cidbox::modem
