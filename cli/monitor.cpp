@@ -1,0 +1,121 @@
+// cidbox monitor: watches the configured box through the five operations of
+// libcidbox.so.1, polling like the programs do.
+#include "commands.h"
+#include "monitor_output.h"
+#include "stop_signal.h"
+
+#include "cidbox.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace cidbox::cli {
+namespace {
+
+const char* const kMonitorUsage =
+    "Usage: cidbox monitor [--json] [--count N] [--seconds S]\n"
+    "Opens the configured box (BX_Init, BX_SetType 4, BX_GetCount) and asks every\n"
+    "line for a new number about every 200 ms, as the programs do. Prints one line\n"
+    "per call, \"TIME line N NUMBER\", and one when the box starts failing (\"TIME box\n"
+    "error on line N\") or answers again (\"TIME box answering again\").\n"
+    "\n"
+    "  --json       one JSON object per line instead:\n"
+    "               {\"time\":...,\"event\":\"call\",\"line\":N,\"number\":\"...\"},\n"
+    "               {\"time\":...,\"event\":\"error\",\"line\":N}, {\"time\":...,\"event\":\"ok\"}\n"
+    "  --count N    stop after N calls\n"
+    "  --seconds S  stop after S seconds\n"
+    "Stops on Ctrl-C or SIGTERM.\n";
+
+constexpr double kPollSeconds = 0.2;
+
+double monotonicSeconds()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void emit(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int runMonitor(const Args& args)
+{
+    bool json = false;
+    uint64_t count = 0;
+    double seconds = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (isHelp(args[i])) {
+            std::fputs(kMonitorUsage, stdout);
+            return kExitOk;
+        }
+        if (args[i] == "--json") {
+            json = true;
+        } else if (auto c = optionValue(args, i, "--count")) {
+            auto n = parseUnsigned(*c, 1'000'000'000);
+            if (!n || *n == 0)
+                throw UsageError("--count needs a positive whole number, not \"" + std::string(*c) + "\"");
+            count = *n;
+        } else if (auto s = optionValue(args, i, "--seconds")) {
+            auto v = parseSeconds(*s, 1e7);
+            if (!v)
+                throw UsageError("--seconds needs a positive number of seconds, not \"" + std::string(*s) + "\"");
+            seconds = *v;
+        } else {
+            throw UsageError("unknown argument \"" + std::string(args[i]) + "\" (see cidbox monitor --help)");
+        }
+    }
+
+    installStopHandlers();
+    BX_Init();
+    BX_SetType(CIDBOX_TYPE_LX4_KA4_LX16_KA16);
+    const int32_t lines = BX_GetCount();
+    std::fprintf(stderr, "cidbox monitor: %d lines, polling every 200 ms\n", lines);
+    std::fflush(stderr);
+
+    const double start = monotonicSeconds();
+    uint64_t calls = 0;
+    bool failing = false;
+    while (!stopRequested()) {
+        const int32_t n = BX_GetCount();
+        int errorAt = -1;
+        for (int32_t line = 0; line < n && !stopRequested(); ++line) {
+            char buffer[CIDBOX_BUFFER_SIZE] = {};
+            const int32_t r = BX_ReceiveCID(line, buffer);
+            if (r < 0) {
+                errorAt = line;
+                break;  // the tick ends at the first box error, as in the programs
+            }
+            if (r > 0) {
+                const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r) : sizeof buffer - 1;
+                buffer[len] = '\0';
+                emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
+                if (count != 0 && ++calls >= count)
+                    break;
+            }
+        }
+        if (count != 0 && calls >= count)
+            break;
+        // A failing box is reported when it starts failing and when it
+        // answers again, not at every poll.
+        if (errorAt >= 0 && !failing)
+            emit(errorLine(monitorNow(), errorAt, json));
+        else if (errorAt < 0 && failing)
+            emit(recoveredLine(monitorNow(), json));
+        failing = errorAt >= 0;
+        if (seconds > 0 && monotonicSeconds() - start >= seconds)
+            break;
+        sleepUnlessStopped(kPollSeconds);
+        if (seconds > 0 && monotonicSeconds() - start >= seconds)
+            break;
+    }
+    BX_Free();
+    return kExitOk;
+}
+
+} // namespace cidbox::cli

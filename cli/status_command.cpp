@@ -1,0 +1,54 @@
+// cidbox status: the device setting in force, where it came from, and the
+// state of the box it names.
+#include "commands.h"
+
+#include "device_setting.h"
+#include "diag.h"
+#include "modem_backend.h"
+#include "sim_box.h"
+
+#include <cstdio>
+
+namespace cidbox::cli {
+
+int runStatus(const Args& args)
+{
+    for (auto a : args)
+        if (isHelp(a)) {
+            std::fputs("Usage: cidbox status\n"
+                       "Shows the device setting the library uses (CIDBOX_DEVICE, else the file\n"
+                       "cidbox/device in $XDG_CONFIG_HOME, else sim), where it came from, and the\n"
+                       "state of that box.\n",
+                       stdout);
+            return kExitOk;
+        }
+    if (!args.empty())
+        throw UsageError("unknown argument \"" + std::string(args[0]) + "\" (see cidbox status --help)");
+
+    const DeviceSetting s = readDeviceSetting();
+    switch (s.kind) {
+    case DeviceSetting::Kind::Sim: {
+        std::printf("device: sim, from %s\n", s.source.c_str());
+        std::string error;
+        auto box = sim::SimBox::open(reportAlways, &error);
+        if (!box) {
+            std::printf("the simulated box is missing: %s\n", error.c_str());
+            return kExitFailed;
+        }
+        printSimStatus(*box);
+        return kExitOk;
+    }
+    case DeviceSetting::Kind::Modem:
+        std::printf("device: %s, from %s\n", s.value.c_str(), s.source.c_str());
+        std::fputs(modemStatusReport(s.modemPaths).c_str(), stdout);
+        return kExitOk;
+    case DeviceSetting::Kind::Invalid:
+        break;
+    }
+    std::printf("device: missing box; the setting%s from %s cannot be used (%s; expected sim or "
+                "modem:PATH[,PATH...])\n",
+                s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(), s.error.c_str());
+    return kExitFailed;
+}
+
+} // namespace cidbox::cli

@@ -1,0 +1,12 @@
+// SIGINT and SIGTERM end the long-running subcommands (monitor, sim demo)
+// cleanly: the handler only sets a flag, which the loops check.
+#pragma once
+
+namespace cidbox::cli {
+
+void installStopHandlers();
+bool stopRequested();
+// Sleeps `seconds`, returning early when a stop was requested.
+void sleepUnlessStopped(double seconds);
+
+} // namespace cidbox::cli

@@ -1,0 +1,107 @@
+// The five operations of the box contract, forwarding to the backend that
+// the device setting names. Nothing but these five leaves the library, and
+// no exception crosses it.
+//
+// Defined answers when no box is open (before BX_Init, after BX_Free):
+// BX_GetCount 0, BX_ReceiveCID -1, BX_SetType -1, BX_Free 0. A line index
+// is taken from the low 16 bits of the argument; a line outside the box
+// or a null buffer answers -1 and nothing is written or consumed.
+#include "cidbox.h"
+
+#include "backend_select.h"
+#include "device_setting.h"
+#include "missing_backend.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<cidbox::Backend> g_backend;
+
+void dropBackend() noexcept
+{
+    if (!g_backend)
+        return;
+    try {
+        g_backend->release();
+    } catch (...) {
+    }
+    g_backend.reset();
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t CIDBOX_CALL BX_Init(void)
+{
+    // Every BX_Init reads the device setting afresh and starts a new
+    // session with the box: numbers that arrived before it are not given.
+    dropBackend();
+    try {
+        auto backend = cidbox::makeBackend(cidbox::readDeviceSetting());
+        backend->init();
+        g_backend = std::move(backend);
+        return 0;
+    } catch (...) {
+        g_backend = cidbox::makeMissingBackend();
+        return -1;
+    }
+}
+
+int32_t CIDBOX_CALL BX_SetType(int32_t type)
+{
+    if (!g_backend || type < CIDBOX_TYPE_KA1_LX1 || type > CIDBOX_TYPE_LX4_KA4_LX16_KA16)
+        return -1;
+    try {
+        g_backend->setType(type);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int32_t CIDBOX_CALL BX_GetCount(void)
+{
+    if (!g_backend)
+        return 0;
+    try {
+        const int32_t n = g_backend->lineCount();
+        return n < 0 ? 0 : (n > 32767 ? 32767 : n);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
+{
+    if (!g_backend || buffer == nullptr)
+        return -1;
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(line) & 0xffffu);
+    // The backend writes into a scratch buffer of its own; the caller gets
+    // at most 15 characters and the zero byte, whatever the backend did.
+    char scratch[CIDBOX_BUFFER_SIZE] = {};
+    int32_t r;
+    try {
+        r = g_backend->receive(index, scratch);
+    } catch (...) {
+        return -1;
+    }
+    if (r <= 0)
+        return r < 0 ? -1 : 0;
+    const size_t n = ::strnlen(scratch, static_cast<size_t>(r < CIDBOX_NUMBER_MAX ? r : CIDBOX_NUMBER_MAX));
+    if (n == 0)
+        return 0;
+    std::memcpy(buffer, scratch, n);
+    buffer[n] = '\0';
+    return static_cast<int32_t>(n);
+}
+
+int32_t CIDBOX_CALL BX_Free(void)
+{
+    dropBackend();
+    return 0;
+}
+
+} // extern "C"

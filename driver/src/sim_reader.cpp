@@ -1,0 +1,101 @@
+#include "sim_reader.h"
+
+#include <cstring>
+
+namespace cidbox::sim {
+
+SimReader::SimReader(SimBox& box) : box_(&box)
+{
+    State& s = box_->state();
+    if (resync())
+        for (int i = 0; i < kMaxLines; ++i)
+            pos_[i] = load(s.lines[i].head);
+}
+
+void SimReader::rebind(SimBox& box)
+{
+    box_ = &box;
+    config_ = 0;
+    boxId_ = 0;
+    resync();
+}
+
+// The box changed (plug, model, reset, damage): take over its new
+// settings. Unread calls from before the change are dropped.
+bool SimReader::resync()
+{
+    State& s = box_->state();
+    if (!damageReason(s).empty() && !box_->repairIfDamaged(reportOnce))
+        return false;
+    const uint64_t c = load(s.header.config);
+    if (!validLineCount(configLines(c)))
+        return false;
+    const uint64_t id = load(s.header.boxId);
+    for (int i = 0; i < kMaxLines; ++i) {
+        const uint64_t base = load(s.lines[i].base);
+        if (id != boxId_ || pos_[i] < base)
+            pos_[i] = base;
+    }
+    boxId_ = id;
+    config_ = c;
+    lines_ = configLines(c);
+    return true;
+}
+
+uint32_t SimReader::lineCount()
+{
+    if (load(box_->state().header.config) != config_)
+        resync();
+    return lines_;
+}
+
+int32_t SimReader::receive(uint32_t line, char* out)
+{
+    State& s = box_->state();
+    if (load(s.header.config) != config_ && !resync())
+        return -1;
+    if (!configPlugged(config_) || line >= lines_ || out == nullptr)
+        return -1;
+    LineState& l = s.lines[line];
+    if (load(l.head) == pos_[line])
+        return 0;
+    return deliver(l, pos_[line], out);
+}
+
+int32_t SimReader::deliver(LineState& l, uint64_t& pos, char* out)
+{
+    const uint64_t head = load(l.head);
+    uint64_t p = pos;
+    if (head < p)  // counters went back: the state was reset under us
+        p = load(l.base) <= head ? load(l.base) : head;
+    if (head - p > static_cast<uint64_t>(kRingSize))
+        p = head - kRingSize;  // overflow: the oldest unread numbers are gone
+    while (p < head) {
+        Slot& slot = l.ring[p % kRingSize];
+        const uint64_t seq = load(slot.seq);
+        if (seq != p + 1) {  // overwritten meanwhile, or damaged
+            ++p;
+            continue;
+        }
+        uint64_t words[2] = {load(slot.text[0], std::memory_order_relaxed),
+                             load(slot.text[1], std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint64_t again = load(slot.seq, std::memory_order_relaxed);
+        ++p;
+        if (again != seq)
+            continue;
+        char text[16];
+        std::memcpy(text, words, sizeof text);
+        const size_t n = ::strnlen(text, 15);
+        if (n == 0)
+            continue;
+        pos = p;
+        std::memcpy(out, text, n);
+        out[n] = '\0';
+        return static_cast<int32_t>(n);
+    }
+    pos = p;
+    return 0;
+}
+
+} // namespace cidbox::sim
