@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Validates the desktop entries, the AppStream metainfo and the manual page
+# with the freedesktop and Debian tools, and checks that they agree with each
+# other and with the project. A missing tool skips its checks with a message.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+: "${CIDBOX_SOURCE_DIR:?}" "${CIDBOX_VERSION:?}" "${CIDBOX_APP_ID_PREFIX:?}"
+pkg=$CIDBOX_SOURCE_DIR/packaging
+ran=0
+
+have() {
+  if command -v "$1" >/dev/null; then ran=1; return 0; fi
+  echo "SKIP: $1 is not installed (Debian package $2)"
+  return 1
+}
+
+desktops=("$pkg"/desktop/*.desktop)
+check "three desktop entries" test ${#desktops[@]} -eq 3
+
+if have desktop-file-validate desktop-file-utils; then
+  for d in "${desktops[@]}"; do
+    out=$(desktop-file-validate "$d" 2>&1)
+    # Hints are advice; errors and warnings fail.
+    if [ -n "$(grep -v ': hint: ' <<<"$out")" ]; then
+      printf '%s\n' "$out"
+      fail "desktop-file-validate $(basename "$d")"
+    else
+      pass "desktop-file-validate $(basename "$d")"
+    fi
+  done
+fi
+
+for d in "${desktops[@]}"; do
+  id=$(basename "$d" .desktop)
+  name=$(basename "$d")
+  case $id in "$CIDBOX_APP_ID_PREFIX".*) ;; *) fail "$name uses the prefix $CIDBOX_APP_ID_PREFIX" ;; esac
+  check "$name: Icon is its desktop ID" test "$(desktop_key "$d" Icon)" = "$id"
+  check "$name: program $(desktop_key "$d" Exec) matches the ID" \
+    test "$(desktop_key "$d" Exec)" = "${id#"$CIDBOX_APP_ID_PREFIX".}"
+  check "$name: has a Chinese name" grep -q '^Name\[zh_CN\]=.' "$d"
+  check "$name: has an English name" grep -q '^Name=[ -~]*$' "$d"
+  check "$name: not started in a terminal" grep -qx 'Terminal=false' "$d"
+done
+
+metainfo=$pkg/metainfo/$CIDBOX_APP_ID_PREFIX.Test.metainfo.xml
+if have appstreamcli appstream; then
+  out=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1)
+  rc=$?
+  if [ $rc -ne 0 ]; then printf '%s\n' "$out"; fi
+  check "appstreamcli validate --no-net $(basename "$metainfo")" test $rc -eq 0
+fi
+check "metainfo launches $CIDBOX_APP_ID_PREFIX.Test.desktop" \
+  grep -q "<launchable type=\"desktop-id\">$CIDBOX_APP_ID_PREFIX.Test.desktop</launchable>" "$metainfo"
+check "metainfo names release $CIDBOX_VERSION" grep -q "<release version=\"$CIDBOX_VERSION\"" "$metainfo"
+
+man=$pkg/man/cidbox.1
+if have groff groff-base; then
+  out=$(groff -man -ww -z "$man" 2>&1)
+  if [ -n "$out" ]; then printf '%s\n' "$out"; fi
+  check "groff formats cidbox.1 without warnings" test -z "$out"
+fi
+check "cidbox.1 names version $CIDBOX_VERSION" grep -q "^\.TH CIDBOX 1 .*$CIDBOX_VERSION" "$man"
+
+[ $ran -eq 1 ] || { echo "SKIP: none of the validators is installed"; exit 77; }
+finish
