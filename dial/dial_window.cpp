@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +13,14 @@
 
 namespace {
 
-// The dialog font: 8 point "MS Sans Serif", or the face fontconfig offers
-// in its place, with Noto Sans CJK SC behind it so that Han characters take
-// their Simplified Chinese forms under any locale.
+// The dialog font: 8 point "MS Sans Serif" where it is installed, else the
+// nearest face for a Simplified Chinese dialog, Noto Sans CJK SC. Han
+// characters take their Simplified Chinese forms under any locale, and the
+// face (so the window's size) does not change with the locale.
 QFont dialogFont()
 {
-    const QString face = QFontInfo(QFont(QStringLiteral("MS Sans Serif"), 8)).family();
     QFont font;
-    font.setFamilies({face, QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(8);
     return font;
 }
@@ -105,8 +104,10 @@ void DialWindow::setDlgItemText(int controlId, const char *text)
 {
     if (controlId == IDC_COUNT)
         count_->setText(gb2312_.decode(text));
-    else if (controlId == IDC_NUMBER)
+    else if (controlId == IDC_NUMBER) {
         number_->setText(gb2312_.decode(text));
+        number_->setCursorPosition(0);  // a long text shows from its start
+    }
 }
 
 void DialWindow::setTimer(int timerId, int periodMs)
