@@ -1,0 +1,58 @@
+#include "application.h"
+
+#include "cjk_fonts.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace tester {
+
+QString applicationTitle(const QString& programFile)
+{
+    const QString name = QFileInfo(programFile).completeBaseName();
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+TestApplication::TestApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void TestApplication::initialize()
+{
+    setApplicationName(applicationTitle(applicationFilePath()));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/tester/mainicon-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/tester/mainicon-16.png"), QSize(16, 16));
+    setWindowIcon(icon);
+    installCjkFonts();
+}
+
+bool TestApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        showException(QStringLiteral("Unknown exception"));
+    }
+    return false;
+}
+
+void TestApplication::showException(const QString& message)
+{
+    // The box runs a nested loop in which the timers go on; a handler that
+    // keeps failing must not pile one box on another.
+    if (showingException_)
+        return;
+    showingException_ = true;
+    QMessageBox box(QMessageBox::Critical, applicationName(), message, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ExceptionBox"));
+    box.exec();
+    showingException_ = false;
+}
+
+} // namespace tester

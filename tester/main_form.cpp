@@ -1,0 +1,294 @@
+#include "main_form.h"
+
+#include "about.h"
+#include "cjk_fonts.h"
+#include "clock_text.h"
+#include "dialog.h"
+#include "system_colours.h"
+#include "window_place.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QShowEvent>
+
+namespace tester {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QStringList kInitialLines {
+    QString(),
+    QStringLiteral("本测试程序用来主叫号码接收褐的基本功能"),
+    QStringLiteral("自动测试过程如下："),
+    QStringLiteral("1。等待电话打入"),
+    QStringLiteral("2。接收CID来电号码"),
+    QStringLiteral("-------------------------------------"),
+    QStringLiteral("开始自动测试......"),
+};
+
+const QStringList kDeviceTypes {QStringLiteral("KA1/LX1"), QStringLiteral("KA2/LX2"),
+                                QStringLiteral("BX1/BX4"), QStringLiteral("LX4/KA4/LX16/KA16")};
+
+// Design rectangles in the client area (358 x 438 above the status bar).
+constexpr int kClientHeight = 465 - 27;
+constexpr QRect kGroupBox {12, 8, 341, 316};
+constexpr QRect kPanel6 {13, 20, 316, 284};
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(role, colour);
+    widget->setPalette(p);
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint),
+      box_(std::move(box)), lock_(std::move(lock))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("LX1/2/4 路主叫号码接收盒测试 V1.01"));
+    setFont(songFont(15));
+    setColour(this, QPalette::Window, colours::buttonFace);
+    setColour(this, QPalette::WindowText, colours::windowText);
+
+    createMenu();
+    createControls();
+    createStatusBar();
+
+    log_ = std::make_unique<ListWidgetLog>(LBMsg);
+    pollTick_ = std::make_unique<PollTick>(*box_, *log_, &localTimeText);
+    startUp_ = std::make_unique<StartUp>(*box_, *lock_, static_cast<StartUpWindow&>(*this));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(200);
+    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    Timer3->start();
+
+    // Tab order: the list, Button1, the device types, Button2.
+    setTabOrder(LBMsg, Button1);
+    QWidget* previous = Button1;
+    for (QRadioButton* item : bsSkinRadioGroup1->buttons()) {
+        setTabOrder(previous, item);
+        previous = item;
+    }
+    setTabOrder(previous, Button2);
+
+    resize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // Menus use the desktop's menu font, not the window's.
+    MainMenu1->setFont(QApplication::font("QMenuBar"));
+    setMenuBar(MainMenu1);
+
+    N1 = MainMenu1->addMenu(QStringLiteral("文件(&F)"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setFont(QApplication::font("QMenu"));
+    // Two separators in a row stay two.
+    N1->setSeparatorsCollapsible(false);
+    N8 = N1->addAction(QStringLiteral("初始化(&I)"), this, &TForm1::N8Click);
+    N8->setObjectName(QStringLiteral("N8"));
+    N2 = N1->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    N4 = N1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = N1->addAction(QStringLiteral("退出(&X)"), this, &TForm1::N5Click);
+    N5->setObjectName(QStringLiteral("N5"));
+
+    N6 = MainMenu1->addMenu(QStringLiteral("帮助(&H)"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N6->setFont(QApplication::font("QMenu"));
+    N7 = N6->addAction(QStringLiteral("关于测试程序(&A)"), this, &TForm1::N7Click);
+    N7->setObjectName(QStringLiteral("N7"));
+}
+
+void TForm1::createControls()
+{
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    GroupBoxHardware = new QGroupBox(QStringLiteral("系统信息"), client);
+    GroupBoxHardware->setObjectName(QStringLiteral("GroupBoxHardware"));
+    GroupBoxHardware->setGeometry(kGroupBox);
+    GroupBoxHardware->setFont(songFont(12));
+    GroupBoxHardware->setAutoFillBackground(true);
+    setColour(GroupBoxHardware, QPalette::Window, colours::menu);
+
+    Panel6 = new BevelPanel(GroupBoxHardware);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    Panel6->setBevels(Bevel::Lowered, Bevel::None);
+    Panel6->setGeometry(kPanel6);
+
+    LBMsg = new QListWidget(Panel6);
+    LBMsg->setObjectName(QStringLiteral("LBMsg"));
+    LBMsg->setFrameShape(QFrame::NoFrame);
+    LBMsg->setSortingEnabled(false);
+    LBMsg->setAutoFillBackground(true);
+    setColour(LBMsg, QPalette::Base, colours::scrollBar);
+    setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);
+    LBMsg->addItems(kInitialLines);
+    Panel6->setFill(LBMsg);
+
+    Label3 = new QLabel(QStringLiteral("共0线"), client);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(songFont(15));
+    setColour(Label3, QPalette::WindowText, colours::red);
+    Label3->move(12, 368);
+    Label3->adjustSize();   // sized to its text
+
+    bsSkinRadioGroup1 = new SkinRadioGroup(client);
+    bsSkinRadioGroup1->setObjectName(QStringLiteral("bsSkinRadioGroup1"));
+    bsSkinRadioGroup1->setFont(songFont(12));
+    bsSkinRadioGroup1->setCaption(QStringLiteral("设备类型"));
+    bsSkinRadioGroup1->setGeometry(60, 340, 173, 89);
+    bsSkinRadioGroup1->setItems(kDeviceTypes);
+    bsSkinRadioGroup1->setItemIndex(3);
+
+    Button2 = new QPushButton(QStringLiteral("设置类型"), client);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(268, 348, 75, 25);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    Button1 = new QPushButton(QStringLiteral("退出"), client);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(268, 392, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::createStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(kStatusBarHeight);
+    StatusBar1->setFocusPolicy(Qt::NoFocus);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(200);
+    StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    setStatusBar(StatusBar1);
+}
+
+// The group box (with its panel and list) follows the window's height;
+// everything else keeps its place from the top-left corner.
+void TForm1::layoutAnchored()
+{
+    const int grow = client->height() - kClientHeight;
+    GroupBoxHardware->setGeometry(kGroupBox.adjusted(0, 0, 0, grow));
+    Panel6->setGeometry(kPanel6.adjusted(0, 0, 0, grow));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutAnchored();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;   // restored after minimising: FormShow ran already
+    shown_ = true;
+    centreOnScreen(this);
+    // FormShow runs from the message loop, once the window is up.
+    QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Closing the main window ends the program, whatever else is open.
+    QCoreApplication::quit();
+}
+
+void TForm1::FormShow()
+{
+    startUp_->formShow(lineCount_);
+}
+
+void TForm1::Button2Click()
+{
+    applyDeviceType(*box_, bsSkinRadioGroup1->itemIndex());
+}
+
+void TForm1::N8Click()
+{
+    box_->init();
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::N5Click()
+{
+    close();
+}
+
+void TForm1::N7Click()
+{
+    FormAbout->showModal();   // the result is of no interest
+}
+
+void TForm1::Timer3Timer()
+{
+    StatusPanel1->setText(QStringLiteral("     时间：") + localTimeText());
+}
+
+void TForm1::Timer1Timer()
+{
+    pollTick_->run(lineCount_);
+}
+
+void TForm1::showErrorMessage(const QString& message)
+{
+    ShowErrorMessage(message);
+}
+
+void TForm1::closeMainWindow()
+{
+    close();
+}
+
+int TForm1::deviceTypeIndex() const
+{
+    return bsSkinRadioGroup1->itemIndex();
+}
+
+void TForm1::setLineCountText(const QString& text)
+{
+    Label3->setText(text);
+    Label3->adjustSize();
+}
+
+void TForm1::startPolling()
+{
+    Timer1->start();
+}
+
+} // namespace tester
