@@ -1,0 +1,138 @@
+// Child processes and private folders of the test helpers.
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
+#include <cidbox_test/program_env.h>
+#include <cidbox_test/temp_dir.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace cidbox::test;
+
+namespace {
+
+// A zombie counts as gone: it only waits for its new parent to reap it.
+bool alive(int pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+Environment minimal()
+{
+    Environment env;
+    env.inherit("PATH").inherit("ASAN_OPTIONS").inherit("LSAN_OPTIONS").inherit("UBSAN_OPTIONS");
+    return env;
+}
+
+}  // namespace
+
+TEST(Process, CapturesOutputAndExitCode)
+{
+    Process p({"sh", "-c", "echo out; echo err >&2; exit 3"}, minimal());
+    auto st = p.waitExit(std::chrono::seconds(10));
+    ASSERT_TRUE(st);
+    EXPECT_EQ(*st, (ExitStatus{3, 0}));
+    EXPECT_EQ(p.stdoutText(), "out\n");
+    EXPECT_EQ(p.stderrText(), "err\n");
+    EXPECT_FALSE(p.running());
+}
+
+TEST(Process, GetsExactlyTheGivenEnvironment)
+{
+    Environment env;
+    env.set("ONLY", "this value");
+    Process p({"/usr/bin/env"}, env);
+    ASSERT_TRUE(p.waitExit(std::chrono::seconds(10)));
+    EXPECT_EQ(p.stdoutText(), "ONLY=this value\n");
+}
+
+TEST(Process, ReportsSignalAndTimeout)
+{
+    Process p({"sleep", "30"}, minimal());
+    EXPECT_FALSE(p.waitExit(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(p.running());
+    p.terminate();
+    auto st = p.waitExit(std::chrono::seconds(10));
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->signal, SIGTERM);
+    EXPECT_FALSE(st->ok());
+}
+
+TEST(Process, DestructorKillsTheChildAndItsChildren)
+{
+    int pid = 0;
+    int grandchild = 0;
+    {
+        Process p({"sh", "-c", "sleep 30 & echo $!; wait"}, minimal());
+        ASSERT_TRUE(p.waitForStdout("\n", std::chrono::seconds(10)));
+        pid = p.pid();
+        grandchild = std::stoi(p.stdoutText());
+        EXPECT_TRUE(alive(grandchild));
+    }
+    EXPECT_FALSE(alive(pid));
+    // The grandchild is not ours to reap; it only has to be gone.
+    for (int i = 0; i < 200 && alive(grandchild); ++i)
+        ::usleep(10000);
+    EXPECT_FALSE(alive(grandchild));
+}
+
+TEST(Process, ThrowsWhenTheProgramCannotStart)
+{
+    EXPECT_THROW(Process({"/nonexistent/program"}, minimal()), std::runtime_error);
+    EXPECT_THROW(Process({"no-such-program-anywhere"}, minimal()), std::runtime_error);
+}
+
+TEST(TempDir, IsPrivateAndRemovedWithItsContent)
+{
+    std::filesystem::path where;
+    {
+        TempDir d("unit");
+        where = d.path();
+        struct stat st{};
+        ASSERT_EQ(::stat(where.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        d.write("a", "one\n");
+        d.append("a", "two\n");
+        EXPECT_EQ(d.read("a"), "one\ntwo\n");
+        d.makeDir("sub");
+        d.write("sub/b", "x");
+    }
+    EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+TEST(ProgramEnv, PointsTheProgramAtPrivateFoldersAndTheScriptedDriver)
+{
+    setenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    setenv("CIDBOX_DEVICE", "modem:/dev/null", 1);
+    ProgramEnv pe(":99");
+    const Environment env = pe.environment();
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    unsetenv("CIDBOX_DEVICE");
+
+    EXPECT_EQ(env.get("DISPLAY"), ":99");
+    EXPECT_EQ(env.get("LANG"), "zh_CN.UTF-8");
+    EXPECT_EQ(env.get("LC_ALL"), "zh_CN.UTF-8");
+    EXPECT_EQ(env.get("QT_QPA_PLATFORM"), "xcb");
+    EXPECT_FALSE(env.has("AT_SPI_BUS_ADDRESS"));
+    EXPECT_FALSE(env.has("CIDBOX_DEVICE"));   // nothing of the caller's own setting leaks in
+    EXPECT_EQ(env.get("CIDBOX_SCRIPT"), pe.scriptPath().string());
+    EXPECT_EQ(env.get("CIDBOX_SCRIPT_LOG"), pe.logPath().string());
+    struct stat st{};
+    ASSERT_EQ(::stat(env.get("XDG_RUNTIME_DIR")->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_directory(*env.get("XDG_CONFIG_HOME")));
+    EXPECT_TRUE(std::filesystem::is_directory(*env.get("HOME")));
+    EXPECT_NE(env.get("LD_LIBRARY_PATH").value_or("").find("testlib/scripted"), std::string::npos);
+
+    pe.useLibDir({}).setLocale("de_DE.UTF-8").set("EXTRA", "1");
+    const Environment env2 = pe.environment();
+    EXPECT_FALSE(env2.has("LD_LIBRARY_PATH"));
+    EXPECT_EQ(env2.get("LC_ALL"), "de_DE.UTF-8");
+    EXPECT_EQ(env2.get("EXTRA"), "1");
+}
