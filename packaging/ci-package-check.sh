@@ -125,8 +125,11 @@ for p in "${packages[@]}"; do check "$p is installed" installed "$p"; done
 private_box "$work/box"
 cidbox=/usr/bin/cidbox
 check "cidbox is installed as $cidbox" test -x "$cidbox"
+# (/lib may be a link to /usr/lib: compare the files, not the names)
+installed_lib=$(realpath "/usr/$libdir/libcidbox.so.1")
+same_lib() { test "$(realpath -m "${1:-/nonexistent}")" = "$installed_lib"; }
 check "$cidbox loads /usr/$libdir/libcidbox.so.1" \
-  test "$(env -u LD_LIBRARY_PATH ldd "$cidbox" | awk '$1 == "libcidbox.so.1" {print $3}')" = "/usr/$libdir/libcidbox.so.1"
+  same_lib "$(env -u LD_LIBRARY_PATH ldd "$cidbox" | awk '$1 == "libcidbox.so.1" {print $3}')"
 if out=$(env "${box_env[@]}" "$cidbox" sim status 2>&1); then
   printf '%s\n' "$out" | sed 's/^/  | /'
   pass "cidbox sim status"
@@ -157,7 +160,7 @@ if flags=$(pkg-config --cflags --libs cidbox 2>&1); then
     check "consumer runs on the simulated box (4 lines, a call read back)" \
       test $rc -eq 0 -a "$(tail -n1 <<<"$out")" = PASS
     check "consumer loaded /usr/$libdir/libcidbox.so.1" \
-      grep -qx "library /usr/$libdir/libcidbox.so.1" <<<"$out"
+      same_lib "$(sed -n 's/^library //p' <<<"$out")"
   else
     cat "$work/cc.log"; fail "consumer compiles with pkg-config --cflags --libs cidbox"
   fi
@@ -176,9 +179,15 @@ fi
 
 # --- desktop integration --------------------------------------------------------------
 prefix_id=io.github.cidbox_kit
+for prog in Test dial lineview; do
+  [ -x "/usr/bin/$prog" ] || continue
+  check "$prog has a desktop entry" test -f "/usr/share/applications/$prefix_id.$prog.desktop"
+done
+entries=0
 for desktop in /usr/share/applications/$prefix_id.*.desktop; do
   [ -f "$desktop" ] || { fail "desktop entries installed in /usr/share/applications"; break; }
   id=$(basename "$desktop" .desktop)
+  entries=$((entries + 1))
   prog=$(desktop_key "$desktop" Exec)
   if command -v desktop-file-validate >/dev/null; then
     check "desktop-file-validate $id.desktop" desktop-file-validate "$desktop"
@@ -211,10 +220,11 @@ for app in Gio.AppInfo.get_all():
 EOF
 )
   printf '%s\n' "$menu" | sed 's/^/  | /'
-  check "three entries appear in the desktop menu (GLib)" test "$(grep -c "^$prefix_id\." <<<"$menu")" -eq 3
+  check "all $entries desktop entries appear in the desktop menu (GLib)" \
+    test "$(grep -c "^$prefix_id\." <<<"$menu")" -eq $entries
 fi
 metainfo=/usr/share/metainfo/$prefix_id.Test.metainfo.xml
-if command -v appstreamcli >/dev/null; then
+if [ -f /usr/bin/Test ] && command -v appstreamcli >/dev/null; then
   check "appstreamcli validate --no-net $metainfo" appstreamcli validate --no-net "$metainfo"
 fi
 

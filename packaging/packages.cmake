@@ -4,6 +4,10 @@
 #   libcidbox-dev  header, libcidbox.so link, pkg-config file, CMake package
 #                  ("development"); depends on cidbox-kit of the same version
 # The dependencies on system libraries are computed by dpkg-shlibdeps.
+# Each description's first line is its package's synopsis; the empty
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY keeps CPack from putting the project's
+# description in front of both, the closing newline from trimming the last
+# line.
 
 set(CIDBOX_PACKAGE_MAINTAINER "cidbox kit developers <cidbox-kit@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
@@ -14,7 +18,7 @@ set(CPACK_PACKAGE_NAME cidbox-kit)
 set(CPACK_PACKAGE_VENDOR "cidbox kit developers")
 set(CPACK_PACKAGE_CONTACT "${CIDBOX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 # Packages install to /usr whatever prefix the build folder was configured
 # for; the programs find the library through their $ORIGIN-relative RUNPATH.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -51,7 +55,8 @@ telephone lines and reports the calling number of each incoming call.
  - the cidbox command, to watch any box from a terminal and to drive the
    simulated box;
  - libcidbox.so.1, the driver library, with a simulated box and a voice-modem
-   backend.")
+   backend.
+")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libcidbox-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -59,6 +64,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 "development files of the caller-ID box driver library
 The C header cidbox.h with the five operations of the caller-ID box, the
 libcidbox.so link, a pkg-config file (pkg-config --cflags --libs cidbox) and
-a CMake package (find_package(cidbox), target cidbox::cidbox).")
+a CMake package (find_package(cidbox), target cidbox::cidbox).
+")
 
 include(CPack)

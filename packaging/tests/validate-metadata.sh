@@ -63,5 +63,25 @@ if have groff groff-base; then
 fi
 check "cidbox.1 names version $CIDBOX_VERSION" grep -q "^\.TH CIDBOX 1 .*$CIDBOX_VERSION" "$man"
 
+# The manual page follows the command: every command of `cidbox --help` and
+# every option of each command's --help appears in it.
+cidbox=${CIDBOX_BUILD_DIR:-}/bin/cidbox
+if [ -x "$cidbox" ]; then
+  page=$(MANWIDTH=200 man -l "$man" 2>/dev/null)
+  commands=$("$cidbox" --help | sed -n '/^Commands:/,/^$/{s/^  \([a-z][a-z]*\( [a-z][a-z]*\)\{0,1\}\) .*/\1/p}' |
+             sed 's/ \(unplug\|plug\)$/ unplug/' | sort -u)
+  check "cidbox --help lists commands" test -n "$commands"
+  while read -r c; do
+    [ -n "$c" ] || continue
+    check "cidbox.1 describes \"cidbox $c\"" grep -q "^ *$c\b" <<<"$page"
+    for opt in $("$cidbox" $c --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+      [ "$opt" = --help ] && continue
+      check "cidbox.1 describes $c $opt" grep -q -- "$c .*$opt\|^ *$opt\b" <<<"$page"
+    done
+  done <<<"$commands"
+else
+  echo "SKIP: no built cidbox command to compare the manual page with"
+fi
+
 [ $ran -eq 1 ] || { echo "SKIP: none of the validators is installed"; exit 77; }
 finish
