@@ -33,11 +33,12 @@ exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/nul
 xvfb_pid=$!
 pids+=("$xvfb_pid")
 read -r -t 10 -u 3 display
-export DISPLAY=":$display" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
-unset AT_SPI_BUS_ADDRESS SESSION_MANAGER
+export DISPLAY=":$display" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
+unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH
 
 case $BOX in
   sim)
+    export CIDBOX_DEVICE=sim
     "$build/bin/cidbox" sim lines 16 >/dev/null
     dial_env=() ;;
   scripted)
@@ -60,6 +61,11 @@ dn0=$(nanos "$dial_pid"); en0=$(nanos "$empty_pid")
 sleep "$seconds"
 d1=$(ticks "$dial_pid"); e1=$(ticks "$empty_pid")
 dn1=$(nanos "$dial_pid"); en1=$(nanos "$empty_pid")
+
+if [ "$BOX" = sim ]; then
+  # Evidence that dial set the simulated box up (device type 4).
+  "$build/bin/cidbox" sim status | grep -E '^(lines|device type):'
+fi
 
 hz=$(getconf CLK_TCK)
 awk -v d=$((d1 - d0)) -v e=$((e1 - e0)) -v dn=$((dn1 - dn0)) -v en=$((en1 - en0)) \

@@ -2,8 +2,8 @@
 """Draws the dial demo's icon IDI_DIAL (standard library only).
 
 Writes idi_dial.ico (two 32x32 images: a 16-colour one that is entirely
-transparent, and a 256-colour one) and idi_dial-32.png (the 256-colour
-image). The picture: a large red desk telephone behind a small yellow
+transparent, and a 256-colour one), idi_dial-32.png (the 256-colour image)
+and idi_dial-16.png (the same at half size, for desktop menus). The picture: a large red desk telephone behind a small yellow
 push-button telephone standing on a grey box with small coloured lamps,
 on a transparent background.
 
@@ -150,21 +150,40 @@ def write_ico(path):
         f.write(out)
 
 
-def write_png(path):
+def rgba32():
+    """The 256-colour image as rows of (r, g, b, a)."""
+    return [[PALETTE[i] + ((0,) if i == 0 else (255,)) for i in row] for row in px]
+
+
+def halve(rows):
+    """Box filter to half size, weighting colours by their alpha."""
+    out = []
+    for y in range(0, len(rows), 2):
+        row = []
+        for x in range(0, len(rows[0]), 2):
+            quad = [rows[y + dy][x + dx] for dy in (0, 1) for dx in (0, 1)]
+            alpha = sum(p[3] for p in quad)
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            rgb = tuple(round(sum(p[c] * p[3] for p in quad) / alpha) for c in range(3))
+            row.append(rgb + (round(alpha / 4),))
+        out.append(row)
+    return out
+
+
+def write_png(path, rows):
+    size = len(rows)
     raw = b''
-    for y in range(SIZE):
-        raw += b'\0'
-        for x in range(SIZE):
-            i = px[y][x]
-            r, g, b = PALETTE[i]
-            raw += bytes((r, g, b, 0 if i == 0 else 255))
+    for row in rows:
+        raw += b'\0' + b''.join(bytes(p) for p in row)
 
     def chunk(kind, data):
         return (struct.pack('>I', len(data)) + kind + data
                 + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
 
     png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0))
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
     png += chunk(b'IDAT', zlib.compress(raw, 9))
     png += chunk(b'IEND', b'')
     with open(path, 'wb') as f:
@@ -174,4 +193,6 @@ def write_png(path):
 if __name__ == '__main__':
     here = os.path.dirname(os.path.abspath(__file__))
     write_ico(os.path.join(here, 'idi_dial.ico'))
-    write_png(os.path.join(here, 'idi_dial-32.png'))
+    write_png(os.path.join(here, 'idi_dial-32.png'), rgba32())
+    # For desktop menus only; the program's icon group holds the 32 x 32 images.
+    write_png(os.path.join(here, 'idi_dial-16.png'), halve(rgba32()))

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ const PollCase kCases[] = {
      {{1, 0, 3, std::string("555\0", 4)}, {1, 1, 3, ""}}, 1, "共4线", ticks(1, allLines(4)),
      {"线0:555", "线1:"}},
 };
+
+void PrintTo(const PollCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PollLinesTest : public testing::TestWithParam<PollCase> {};
 

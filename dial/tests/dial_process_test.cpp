@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,11 @@ struct LoaderCase {
     const char *missing;  // the function the driver lacks; "" for no driver at all
     bool starts;
 };
+
+void PrintTo(const LoaderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DialLoaderTest : public DialProcessTest, public testing::WithParamInterface<LoaderCase> {};
 
