@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -148,13 +149,18 @@ void ModemLine::setReady(const std::string& command)
 
 void ModemLine::deliver(const std::string& number)
 {
-    std::lock_guard lock(m_);
-    // Nobody is reading: the newest calls matter most, so the oldest goes.
-    if (queue_.size() >= kQueueLimit) {
-        queue_.pop_front();
-        ++overflowed_;
+    bool dropped = false;
+    {
+        std::lock_guard lock(m_);
+        // Nobody is reading: the newest calls matter most, so the oldest goes.
+        if (queue_.size() >= kQueueLimit) {
+            queue_.pop_front();
+            ++overflowed_;
+            dropped = true;
+        }
+        queue_.push_back(number);
     }
-    queue_.push_back(number);
+    if (dropped && statusChanged_) statusChanged_();
 }
 
 ParsedLine ModemLine::handleLine(const std::string& line)
@@ -222,11 +228,15 @@ ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, mil
         }
         std::vector<std::string> lines;
         const bool alive = readLines(fd, lines);
+        // Every line counts, also those behind the answer: a call may be
+        // ringing in while the modem is set up.
+        std::optional<Answer> answer;
         for (const auto& l : lines) {
             const LineKind k = handleLine(l).kind;
-            if (k == LineKind::Ok) return Answer::Ok;
-            if (k == LineKind::Error) return Answer::Error;
+            if (!answer && k == LineKind::Ok) answer = Answer::Ok;
+            if (!answer && k == LineKind::Error) answer = Answer::Error;
         }
+        if (answer) return *answer;
         if (!alive) return Answer::Gone;
     }
 }
@@ -301,15 +311,18 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         } else if (splitter_.hasPartial() && Clock::now() - lastByte >= timings_.quietFlush) {
             lines.push_back(splitter_.takePartial());
         }
+        bool reset = false;
         for (const auto& l : lines) {
             const ParsedLine p = handleLine(l);
             if (p.kind == LineKind::Ok) probing = false;
             // Someone reset the modem: it has forgotten the caller-ID setting.
             if (p.kind == LineKind::Echo &&
-                (p.value.starts_with("ATZ") || p.value.starts_with("AT&F"))) {
-                why = "the modem was reset";
-                return End::Reset;
-            }
+                (p.value.starts_with("ATZ") || p.value.starts_with("AT&F")))
+                reset = true;
+        }
+        if (reset && alive) {
+            why = "the modem was reset";
+            return End::Reset;
         }
         if (!alive) {
             why = "the device went away (unplugged?)";

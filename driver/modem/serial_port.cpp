@@ -42,7 +42,9 @@ OpenResult openModemPort(const std::string& path)
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
+    // VMIN 1: with O_NONBLOCK an empty read then fails with EAGAIN, so a
+    // read of 0 bytes always means the device hung up.
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     // Every modem since V.34 autobauds up to 115200 from the "AT"; USB
     // modems ignore the rate. The fastest common rate keeps the caller-ID

@@ -1,0 +1,379 @@
+// The whole backend (reader threads, serial set-up, queues, faults, status
+// file) against fake modems on pseudo-terminals.
+#include "fake_modem.h"
+#include "modem_backend_impl.h"
+#include "serial_port.h"
+#include "status_file.h"
+#include "transcripts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace cidbox::modem {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace fixtures;
+using testing::DeviceLink;
+using testing::FakeModem;
+using testing::FakeModemConfig;
+using testing::TempRuntimeDir;
+
+// Short enough that fault tests take milliseconds; the modem answers fast.
+Timings quickTimings()
+{
+    Timings t;
+    t.backoffFirst = 30ms;
+    t.backoffMax = 120ms;
+    t.resetTimeout = 400ms;
+    t.commandTimeout = 300ms;
+    t.probeEvery = 300ms;
+    t.probeTimeout = 300ms;
+    t.ringQuiet = 100ms;
+    t.quietFlush = 60ms;
+    return t;
+}
+
+constexpr auto kPatience = 5s;  // generous for a loaded machine
+
+// Polls like a program does until the line gives a number (or gives up).
+std::string nextNumber(Backend& b, int line, std::chrono::milliseconds patience = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    char buf[16];
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int32_t n = b.receive(line, buf);
+        if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(5ms);
+    }
+    return {};
+}
+
+bool waitAnswer(Backend& b, int line, int32_t want, std::chrono::milliseconds patience = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    char buf[16];
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (b.receive(line, buf) == want) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+class ModemBackendTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Backend> start(const std::vector<std::string>& devices)
+    {
+        auto b = makeModemBackendWith(devices, quickTimings());
+        b->init();
+        return b;
+    }
+    std::string linkPath(const char* name) const { return runtime_.path() + "/" + name; }
+
+    TempRuntimeDir runtime_;
+};
+
+// --- modem dialects -------------------------------------------------------
+
+struct Dialect {
+    const char* name;
+    FakeModemConfig config;
+    std::string call;        // what it prints for one call
+    std::string number;      // what the line must deliver
+    std::string command;     // the caller-ID command the backend must settle on
+};
+
+std::ostream& operator<<(std::ostream& os, const Dialect& d) { return os << d.name; }
+
+class Dialects : public ModemBackendTest, public ::testing::WithParamInterface<Dialect> {};
+
+TEST_P(Dialects, SwitchCallerIdOnAndDeliverTheCall)
+{
+    const Dialect& d = GetParam();
+    FakeModem modem(d.config);
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    EXPECT_TRUE(waitAnswer(*box, 0, 0));
+    modem.send(d.call);
+    EXPECT_EQ(nextNumber(*box, 0), d.number);
+    EXPECT_NE(statusReport({modem.path()}).find("caller-ID on with " + d.command), std::string::npos)
+        << statusReport({modem.path()});
+}
+
+const Dialect kDialects[] = {
+    {"vcid_echo_crlf", {{"AT+VCID=1"}, true, "\r\n"},
+     "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5551212\r\nNAME = DOE JOHN\r\n\r\n",
+     "5551212", "AT+VCID=1"},
+    {"rockwell_no_echo_lf", {{"AT#CID=1"}, false, "\n"},
+     "RING\n\nDATE=0321\nTIME=1405\nNMBR=5551212\nNAME=DOE JOHN\n", "5551212", "AT#CID=1"},
+    {"lucent_cr_only_hex", {{"AT%CCID=1"}, true, "\r"},
+     "RING\r" + hex(mdmfCall("0123456789")) + "\r", "0123456789", "AT%CCID=1"},
+    {"star_id_sdmf", {{"AT*ID1"}, false, "\r\n"},
+     "RING\r\n" + hex(sdmf("03211405", "5550000")) + "\r\n", "5550000", "AT*ID1"},
+    {"unformatted_only", {{"AT+VCID=2"}, true, "\r\n"},
+     "RING\r\n\r\n" + hex(mdmf({{0x01, "03211405"}, {0x04, "P"}})) + "\r\n", "P", "AT+VCID=2"},
+    {"caller_number_words", {{"AT+CID=1"}, true, "\r\n"},
+     "RING\r\nCALLER NUMBER: 5551212\r\n", "5551212", "AT+CID=1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modem, Dialects, ::testing::ValuesIn(kDialects),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- the transcripts through a real pty and reader thread ------------------
+
+std::vector<Transcript> transcriptsWithoutPauses()
+{
+    std::vector<Transcript> out;
+    for (auto& t : transcripts())
+        if (t.chunks.size() == 1) out.push_back(t);
+    return out;
+}
+
+class PtyTranscripts : public ModemBackendTest, public ::testing::WithParamInterface<Transcript> {};
+
+TEST_P(PtyTranscripts, DeliverTheSameAsThePureParsers)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    ASSERT_TRUE(waitAnswer(*box, 0, 0));
+    const Transcript& t = GetParam();
+    // Byte by byte in two halves, as a slow serial line delivers them.
+    const std::string& text = t.chunks.front().text;
+    modem.send(text.substr(0, text.size() / 2));
+    std::this_thread::sleep_for(5ms);
+    modem.send(text.substr(text.size() / 2));
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < t.numbers.size(); ++i) got.push_back(nextNumber(*box, 0));
+    EXPECT_EQ(got, t.numbers);
+    std::this_thread::sleep_for(150ms);  // anything extra would have arrived by now
+    char buf[16];
+    EXPECT_EQ(box->receive(0, buf), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modem, PtyTranscripts, ::testing::ValuesIn(transcriptsWithoutPauses()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- lines, buffers, queue -------------------------------------------------
+
+TEST_F(ModemBackendTest, TwoModemsAreLinesZeroAndOne)
+{
+    FakeModem first, second;
+    auto box = start({first.path(), second.path()});
+    EXPECT_EQ(box->lineCount(), 2);
+    ASSERT_TRUE(first.waitCallerIdOn(kPatience));
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience));
+    second.send("RING\r\nNMBR = 222\r\n");
+    EXPECT_EQ(nextNumber(*box, 1), "222");
+    char buf[16];
+    EXPECT_EQ(box->receive(0, buf), 0);
+    first.send("RING\r\nNMBR = 111\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "111");
+    EXPECT_EQ(box->receive(1, buf), 0);
+    EXPECT_EQ(box->receive(2, buf), -1);
+    EXPECT_EQ(box->receive(-1, buf), -1);
+}
+
+TEST_F(ModemBackendTest, LongNumberKeepsFirst15AndNothingPastTheBuffer)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    modem.send("RING\r\n" + hex(mdmfCall("12345678901234567890")) + "\r\n");
+    char buf[40];
+    std::memset(buf, 0x55, sizeof buf);
+    int32_t n = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (n == 0 && std::chrono::steady_clock::now() < deadline) {
+        n = box->receive(0, buf);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(n, 15);
+    EXPECT_EQ(std::string(buf), "123456789012345");
+    for (std::size_t i = 16; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0x55) << "byte " << i;
+}
+
+TEST_F(ModemBackendTest, UnreadNumbersOverflowDropsTheOldest)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    std::string burst = "RING\r\n";
+    const int total = static_cast<int>(ModemLine::kQueueLimit) + 8;
+    for (int i = 0; i < total; ++i) burst += "NMBR = " + std::to_string(1000 + i) + "\r\n";
+    modem.send(burst);
+    // Wait until the last one is in, then read everything.
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::string> got;
+    for (std::string n; !(n = nextNumber(*box, 0, 300ms)).empty();) got.push_back(n);
+    ASSERT_EQ(got.size(), ModemLine::kQueueLimit);
+    EXPECT_EQ(got.front(), "1008");
+    EXPECT_EQ(got.back(), std::to_string(1000 + total - 1));
+    EXPECT_NE(statusReport({modem.path()}).find("8 unread numbers dropped"), std::string::npos);
+}
+
+// --- faults ----------------------------------------------------------------
+
+TEST_F(ModemBackendTest, MissingDeviceAnswersMinusOneWhileOthersGoOn)
+{
+    FakeModem modem;
+    auto box = start({linkPath("no-such-modem"), modem.path()});
+    char buf[16];
+    EXPECT_EQ(box->receive(0, buf), -1);  // known at once, no waiting
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    modem.send("RING\r\nNMBR = 5551212\r\n");
+    EXPECT_EQ(nextNumber(*box, 1), "5551212");
+    EXPECT_EQ(box->receive(0, buf), -1);
+    EXPECT_NE(statusReport({linkPath("no-such-modem")}).find("No such file"), std::string::npos);
+}
+
+TEST_F(ModemBackendTest, UnplugKeepsQueuedNumbersAndReplugBringsTheLineBack)
+{
+    DeviceLink link(linkPath("modem0"));
+    auto first = std::make_unique<FakeModem>();
+    link.pointTo(first->path());
+    auto box = start({link.path()});
+    ASSERT_TRUE(first->waitCallerIdOn(kPatience));
+    first->send("RING\r\nNMBR = 111\r\n");
+    std::this_thread::sleep_for(100ms);  // heard, not yet read
+    first->unplug();
+
+    EXPECT_EQ(nextNumber(*box, 0), "111");  // received before the unplug: not lost
+    EXPECT_TRUE(waitAnswer(*box, 0, -1));
+
+    FakeModem second;
+    link.pointTo(second.path());
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience));  // re-sent after the reopen
+    EXPECT_TRUE(waitAnswer(*box, 0, 0));
+    second.send("RING\r\nNMBR = 222\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "222");
+}
+
+TEST_F(ModemBackendTest, HungModemAnswersMinusOneUntilItTalksAgain)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    ASSERT_TRUE(waitAnswer(*box, 0, 0));
+    modem.setAnswering(false);
+    EXPECT_TRUE(waitAnswer(*box, 0, -1));
+    EXPECT_NE(statusReport({modem.path()}).find("answer"), std::string::npos)
+        << statusReport({modem.path()});
+    modem.setAnswering(true);
+    EXPECT_TRUE(waitAnswer(*box, 0, 0));
+    modem.send("RING\r\nNMBR = 5551212\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "5551212");
+}
+
+TEST_F(ModemBackendTest, ModemWithoutCallerIdAnswersMinusOne)
+{
+    FakeModem modem(FakeModemConfig{{}, true, "\r\n"});
+    auto box = start({modem.path()});
+    EXPECT_TRUE(waitAnswer(*box, 0, -1));
+    // Every common form was tried before giving up.
+    const auto cmds = modem.commands();
+    for (const auto& c : callerIdCommands())
+        EXPECT_NE(std::find(cmds.begin(), cmds.end(), c), cmds.end()) << c;
+    EXPECT_NE(statusReport({modem.path()}).find("took none of the caller-ID commands"),
+              std::string::npos);
+}
+
+TEST_F(ModemBackendTest, ResetSeenOnTheLineReArmsCallerId)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    modem.send("ATZ\r\r\nOK\r\n");  // someone reset it: it forgot caller-ID
+    EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
+}
+
+TEST_F(ModemBackendTest, SecondProgramOnTheSameModemIsRefused)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    auto other = start({modem.path()});
+    char buf[16];
+    EXPECT_EQ(other->receive(0, buf), -1);
+    EXPECT_EQ(box->receive(0, buf), 0);
+}
+
+TEST(ModemPermission, AdviceNamesTheGroupAndTheRemedy)
+{
+    const std::string a = permissionAdvice("/dev/null-modem-that-is-not-there");
+    EXPECT_NE(a.find("dialout"), std::string::npos);
+    EXPECT_NE(a.find("usermod -aG"), std::string::npos);
+}
+
+// --- life cycle and status -------------------------------------------------
+
+TEST_F(ModemBackendTest, ReleaseAndDestructionStopTheReaders)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    box->release();
+    char buf[16];
+    EXPECT_EQ(box->receive(0, buf), -1);
+    box->init();  // a second start reopens and re-arms
+    EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
+    box.reset();  // destroyed while running, as at unload: joins, no hang
+}
+
+TEST_F(ModemBackendTest, StatusReportComesFromTheProgramHoldingThePorts)
+{
+    FakeModem modem;
+    const std::string missing = linkPath("gone");
+    auto box = start({modem.path(), missing});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    ASSERT_TRUE(waitAnswer(*box, 0, 0));
+    std::this_thread::sleep_for(50ms);
+    const std::string report = statusReport({modem.path(), missing});
+    EXPECT_NE(report.find("line 0: " + modem.path() + ": open, caller-ID on with AT+VCID=1, last error: none (program " +
+                          std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("line 1: " + missing + ": not open, last error: cannot open"), std::string::npos)
+        << report;
+    box->release();
+    EXPECT_NE(statusReport({modem.path()}).find("no program has the box open"), std::string::npos);
+}
+
+TEST_F(ModemBackendTest, StatusFileOfAGoneProgramIsIgnoredAndRemoved)
+{
+    auto dir = privateRuntimeDir();
+    ASSERT_TRUE(dir);
+    // A pid far above pid_max: no such process.
+    const std::string stale = *dir + "/modem-99999999.status";
+    LineStatus s;
+    s.device = "/dev/ttyACM0";
+    s.open = s.ready = true;
+    s.command = "AT+VCID=1";
+    std::ofstream(stale) << formatStatus(99999999, {s});
+    EXPECT_NE(statusReport({"/dev/ttyACM0"}).find("no program has the box open"), std::string::npos);
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+}
+
+TEST(ModemStatusFile, DamagedOrForeignTextIsRejected)
+{
+    long pid = 0;
+    std::vector<LineStatus> lines;
+    LineStatus s;
+    s.device = "/dev/tty\tUSB0\n";
+    s.lastError = "bad\nline";
+    const std::string good = formatStatus(42, {s});
+    ASSERT_TRUE(parseStatus(good, pid, lines));
+    EXPECT_EQ(pid, 42);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].device, "/dev/tty USB0 ");
+    EXPECT_FALSE(parseStatus("", pid, lines));
+    EXPECT_FALSE(parseStatus("something else\npid 1\n", pid, lines));
+    EXPECT_FALSE(parseStatus(good.substr(0, good.size() - 5) + "\tx\n", pid, lines));
+    EXPECT_FALSE(parseStatus("cidbox-modem-status 1\npid x\n", pid, lines));
+}
+
+}  // namespace
+}  // namespace cidbox::modem

@@ -1,0 +1,162 @@
+#include "fake_modem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace cidbox::modem::testing {
+
+FakeModem::FakeModem(FakeModemConfig config) : config_(std::move(config))
+{
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    // Raw on both ends until the backend sets its own mode: no echo by the
+    // line discipline, no CR/LF translation.
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    char name[128];
+    if (::ttyname_r(slave_, name, sizeof name) != 0) throw std::runtime_error("ttyname failed");
+    path_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+    thread_ = std::thread([this] { run(); });
+}
+
+FakeModem::~FakeModem()
+{
+    unplug();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void FakeModem::unplug()
+{
+    if (thread_.joinable()) {
+        stop_ = true;
+        (void)!::write(wake_[1], "x", 1);
+        thread_.join();
+    }
+    std::lock_guard lock(writeMutex_);
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+void FakeModem::writeRaw(const std::string& bytes)
+{
+    std::lock_guard lock(writeMutex_);
+    std::size_t done = 0;
+    while (master_ >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{master_, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+        } else {
+            return;
+        }
+    }
+}
+
+void FakeModem::send(const std::string& bytes) { writeRaw(bytes); }
+
+bool FakeModem::waitCallerIdOn(std::chrono::milliseconds timeout, int times)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(m_);
+            if (callerIdOn_ >= times) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+std::vector<std::string> FakeModem::commands() const
+{
+    std::lock_guard lock(m_);
+    return commands_;
+}
+
+void FakeModem::answer(const std::string& command)
+{
+    {
+        std::lock_guard lock(m_);
+        commands_.push_back(command);
+    }
+    if (!answering_) return;
+    if (config_.echo) writeRaw(command + "\r");
+    bool ok = command == "AT" || command == "ATZ" || command == "AT&F";
+    if (config_.acceptedCallerId.count(command)) {
+        ok = true;
+        std::lock_guard lock(m_);
+        ++callerIdOn_;
+    }
+    writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
+}
+
+void FakeModem::run()
+{
+    std::string line;
+    while (!stop_) {
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
+        if (stop_ || (fds[0].revents & POLLIN)) return;
+        if (!(fds[1].revents & POLLIN)) {
+            // Nobody has the slave open besides us: nothing to read yet.
+            if (fds[1].revents & (POLLHUP | POLLERR)) ::usleep(2000);
+            continue;
+        }
+        char buf[256];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) continue;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (c == '\r') {
+                if (!line.empty()) answer(line);
+                line.clear();
+            } else if (c != '\n') {
+                line.push_back(c);
+            }
+        }
+    }
+}
+
+DeviceLink::~DeviceLink() { ::unlink(link_.c_str()); }
+
+void DeviceLink::pointTo(const std::string& target)
+{
+    // A new link renamed over the old one: the path never goes missing.
+    const std::string tmp = link_ + ".new";
+    ::unlink(tmp.c_str());
+    if (::symlink(target.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), link_.c_str()) != 0)
+        throw std::runtime_error("cannot point " + link_ + " to " + target);
+}
+
+TempRuntimeDir::TempRuntimeDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cidbox-modem-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;  // mkdtemp makes it 0700
+    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+TempRuntimeDir::~TempRuntimeDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace cidbox::modem::testing

@@ -1,0 +1,86 @@
+// A voice modem on a pseudo-terminal, for tests: it answers AT commands as a
+// real one does (echo, OK/ERROR, a configurable caller-ID command) and
+// prints whatever call transcript the test hands it. Unplugging closes the
+// pty, which the backend sees exactly like a USB modem pulled out.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cidbox::modem::testing {
+
+struct FakeModemConfig {
+    std::set<std::string> acceptedCallerId = {"AT+VCID=1"};  // commands that answer OK
+    bool echo = true;
+    std::string eol = "\r\n";  // what the modem ends its result lines with
+};
+
+class FakeModem {
+public:
+    explicit FakeModem(FakeModemConfig config = {});
+    ~FakeModem();
+    FakeModem(const FakeModem&) = delete;
+    FakeModem& operator=(const FakeModem&) = delete;
+
+    const std::string& path() const { return path_; }  // the pty's slave device
+
+    // Writes raw bytes to the line, as the modem would print them.
+    void send(const std::string& bytes);
+    // Stops answering commands (a hung modem), or starts again.
+    void setAnswering(bool on) { answering_ = on; }
+    // Closes the pty: the device is gone.
+    void unplug();
+
+    // Waits until caller-ID has been switched on (and how often it was).
+    bool waitCallerIdOn(std::chrono::milliseconds timeout, int times = 1);
+    std::vector<std::string> commands() const;
+
+private:
+    void run();
+    void answer(const std::string& command);
+    void writeRaw(const std::string& bytes);
+
+    FakeModemConfig config_;
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_[2] = {-1, -1};
+    std::string path_;
+    std::atomic<bool> answering_{true};
+    std::atomic<bool> stop_{false};
+    mutable std::mutex m_;
+    std::vector<std::string> commands_;
+    int callerIdOn_ = 0;
+    std::mutex writeMutex_;
+    std::thread thread_;
+};
+
+// A symbolic link used as the configured device, re-pointed to a new pty
+// to plug a modem back in at the same path.
+class DeviceLink {
+public:
+    explicit DeviceLink(const std::string& linkPath) : link_(linkPath) {}
+    ~DeviceLink();
+    void pointTo(const std::string& target);
+    const std::string& path() const { return link_; }
+
+private:
+    std::string link_;
+};
+
+// A private temporary folder, set as XDG_RUNTIME_DIR for the test.
+class TempRuntimeDir {
+public:
+    TempRuntimeDir();
+    ~TempRuntimeDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace cidbox::modem::testing
