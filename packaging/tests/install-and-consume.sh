@@ -43,22 +43,25 @@ check "lib/libcidbox.so is a link to libcidbox.so.1" \
 check "libcidbox.so.1 has the SONAME libcidbox.so.1" \
   bash -c "readelf -d '$libdir/libcidbox.so.1' | grep -q 'SONAME.*\[libcidbox.so.1\]'"
 
-# Every installed program finds the installed library through its RUNPATH.
+# Every installed program has a RUNPATH of $ORIGIN-relative folders only (an
+# empty entry would mean the current directory), no RPATH, and finds the
+# installed library through it.
 for prog in cidbox "${apps[@]}"; do
   exe=$prefix/bin/$prog
-  [ "$prog" = lineview ] && continue   # binds the library at run time
   [ -f "$exe" ] || { fail "installed bin/$prog"; continue; }
   dyn=$(readelf -d "$exe")
-  if grep -q '(RPATH)' <<<"$dyn" || ! grep -q '(RUNPATH).*\$ORIGIN' <<<"$dyn"; then
-    fail "bin/$prog has an \$ORIGIN RUNPATH and no RPATH"
-  fi
+  runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dyn")
+  bad=$(tr ':' '\n' <<<"$runpath" | grep -cv '^\$ORIGIN/')
+  check "bin/$prog RUNPATH \"$runpath\": \$ORIGIN-relative folders only, no RPATH" \
+    test -n "$runpath" -a "$bad" -eq 0 -a "$(grep -c '(RPATH)' <<<"$dyn")" -eq 0
+  [ "$prog" = lineview ] && continue   # binds the library at run time
   resolved=$(env -u LD_LIBRARY_PATH ldd "$exe" | awk '$1 == "libcidbox.so.1" {print $3}')
   check "bin/$prog loads libcidbox.so.1 from the installed prefix" \
     test "$(readlink -f "${resolved:-/nonexistent}")" = "$(readlink -f "$libdir/libcidbox.so.1")"
 done
 
 check "installed cidbox sim status runs on a private box" \
-  env "${box_env[@]}" "$prefix/bin/cidbox" sim status
+  env "${box_env[@]}" "$prefix/bin/cidbox" sim status >/dev/null
 
 # Desktop entries: each names an installed program and an installed icon of
 # the size its folder says.
