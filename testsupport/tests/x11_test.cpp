@@ -1,11 +1,14 @@
 // Xvfb, the window helpers and (when available) the accessibility helpers,
 // against a small real Qt window.
+#include <cidbox_test/atspi.h>
 #include <cidbox_test/paths.h>
 #include <cidbox_test/program_env.h>
 #include <cidbox_test/x11.h>
 #include <cidbox_test/xvfb.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace cidbox::test;
 using namespace std::chrono_literals;
@@ -59,4 +62,52 @@ TEST_F(FixtureWindowTest, FindLookAndCloseLikeAUser)
     EXPECT_NE(p.stdoutText().find("closing"), std::string::npos);
     EXPECT_FALSE(windowExists(display(), *win));
     EXPECT_FALSE(closeWindow(display(), *win));
+}
+
+TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
+{
+    CIDBOX_REQUIRE_ATSPI();
+    AtSpiSession session;
+    ProgramEnv env(display());
+    Process p = session.start(env, CIDBOX_TEST_FIXTURE_WINDOW);
+    const std::string app = "cidbox_fixture_window";
+
+    auto tree = session.dump(app, 15s);
+    ASSERT_TRUE(tree) << p.stderrText();
+    EXPECT_EQ(tree->role, "application");
+    const AccessibleNode *frame = tree->findByName(kTitle, "frame");
+    ASSERT_TRUE(frame) << session.dumpJson(app);
+    EXPECT_TRUE(frame->findByName("线路数:4", "label"));
+    EXPECT_TRUE(frame->findByName("就绪", "status bar"));
+    const AccessibleNode *button = frame->findByName("设置类型", "push button");
+    ASSERT_TRUE(button);
+    EXPECT_NE(std::find(button->actions.begin(), button->actions.end(), "Press"), button->actions.end());
+    const auto items = frame->findAllByRole("list item");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]->name, "线2:来电号码:13800000002");
+    EXPECT_TRUE(items[2]->hasState("selected"));
+    EXPECT_FALSE(items[0]->hasState("selected"));
+
+    auto pressed = session.press(app, "设置类型", "push button");
+    EXPECT_TRUE(pressed.found);
+    EXPECT_TRUE(pressed.replied);
+    EXPECT_TRUE(session.waitForTree(
+        app, [](const AccessibleNode &t) { return t.findByName("已按下", "label") != nullptr; }, 10s));
+
+    // A menu item whose handler runs a modal dialog: no reply, no hang.
+    auto menu = session.press(app, "关于(A)", "menu item");
+    EXPECT_TRUE(menu.found);
+    EXPECT_FALSE(menu.replied);
+    EXPECT_TRUE(p.waitForStdout("dialog open", 10s));
+    EXPECT_TRUE(session.press(app, "OK", "push button").found);
+    EXPECT_TRUE(p.waitForStdout("dialog closed", 10s));
+
+    EXPECT_FALSE(session.press(app, "no such control", {}, 300ms).found);
+
+    auto win = findWindow(display(), kTitle, 5s);
+    ASSERT_TRUE(win);
+    closeWindow(display(), *win);
+    auto st = p.waitExit(10s);
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(st->ok()) << st->describe();
 }
