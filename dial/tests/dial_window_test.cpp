@@ -136,6 +136,10 @@ TEST_F(DialWindowTest, ClosingStopsThePoll)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under en_US Qt draws Han characters in the Japanese face unless the
+    // program asks for the Simplified Chinese one.
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_ALL", "en_US.UTF-8");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
