@@ -1,0 +1,116 @@
+// The clock's time text: the medium time format of the locale that
+// LC_ALL, LC_TIME and LANG name at the moment of the call.
+#include "clock_text.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+namespace tester::test {
+namespace {
+
+// Sets the three variables for one test and puts the old values back.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment(const char* all, const char* time, const char* lang)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const char* old = std::getenv(kNames[i]);
+            saved_[i] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        set("LC_ALL", all);
+        set("LC_TIME", time);
+        set("LANG", lang);
+    }
+    ~LocaleEnvironment()
+    {
+        for (int i = 0; i < 3; ++i)
+            set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+    }
+    static void set(const char* name, const char* value)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_TIME", "LANG"};
+    std::optional<std::string> saved_[3];
+};
+
+struct ClockCase {
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    const char* all;
+    const char* time;
+    const char* lang;
+    const char* expected;   // for 14:03:27
+};
+
+class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTextTest, MediumFormatOfTheLocaleInForce)
+{
+    const ClockCase& c = GetParam();
+    LocaleEnvironment env(c.all, c.time, c.lang);
+    EXPECT_EQ(timeText(QTime(14, 3, 27)), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, ClockTextTest,
+    ::testing::Values(
+        ClockCase {"Chinese", nullptr, nullptr, "zh_CN.UTF-8", "14:03:27"},
+        ClockCase {"German", nullptr, nullptr, "de_DE.UTF-8", "14:03:27"},
+        ClockCase {"AmericanEnglish", nullptr, nullptr, "en_US.UTF-8", "2:03:27 PM"},
+        ClockCase {"ChineseGb2312", nullptr, nullptr, "zh_CN.GB2312", "14:03:27"},
+        ClockCase {"Korean", nullptr, nullptr, "ko_KR.UTF-8", "오후 2:03:27"},
+        ClockCase {"Posix", nullptr, nullptr, "C", "14:03:27"},
+        ClockCase {"NothingSet", nullptr, nullptr, nullptr, "14:03:27"},
+        ClockCase {"Modifier", nullptr, nullptr, "de_DE.UTF-8@euro", "14:03:27"},
+        // LC_ALL over LC_TIME over LANG; empty ones do not count.
+        ClockCase {"LcAllWins", "en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "2:03:27 PM"},
+        ClockCase {"LcTimeOverLang", nullptr, "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
+        ClockCase {"EmptyLcAllIgnored", "", "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
+        ClockCase {"EmptyLcTimeIgnored", "", "", "en_US.UTF-8", "2:03:27 PM"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Clock, NoZoneAndNoChineseUnitsUnderAnyOfTheThree)
+{
+    for (const char* lang : {"zh_CN.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"}) {
+        LocaleEnvironment env(nullptr, nullptr, lang);
+        const QString text = timeText(QTime(9, 5, 7));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d( [AP]M)?$"))
+                        .match(text).hasMatch()) << lang << ": " << text.toStdString();
+    }
+}
+
+TEST(Clock, FollowsAChangeOfLocaleAtTheNextCall)
+{
+    LocaleEnvironment env(nullptr, nullptr, "de_DE.UTF-8");
+    EXPECT_EQ(timeText(QTime(23, 59, 59)), QStringLiteral("23:59:59"));
+    LocaleEnvironment::set("LANG", "en_US.UTF-8");
+    EXPECT_EQ(timeText(QTime(23, 59, 59)), QStringLiteral("11:59:59 PM"));
+}
+
+TEST(Clock, InvalidTimeGivesEmptyText)
+{
+    LocaleEnvironment env(nullptr, nullptr, "zh_CN.UTF-8");
+    EXPECT_TRUE(timeText(QTime()).isEmpty());
+}
+
+TEST(Clock, LocalTimeTextIsTheCurrentTime)
+{
+    LocaleEnvironment env(nullptr, nullptr, "de_DE.UTF-8");
+    const QTime before = QTime::currentTime();
+    const QTime shown = QTime::fromString(localTimeText(), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_LE(std::abs(shown.secsTo(before)), 2);
+}
+
+} // namespace
+} // namespace tester::test
