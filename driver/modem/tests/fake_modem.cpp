@@ -17,6 +17,9 @@ FakeModem::FakeModem(FakeModemConfig config) : config_(std::move(config))
 {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    // Programs the test starts must not hold the pty open behind its back.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     // Raw on both ends until the backend sets its own mode: no echo by the
     // line discipline, no CR/LF translation.
     termios tio{};

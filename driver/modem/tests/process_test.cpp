@@ -1,0 +1,196 @@
+// The modem backend where users meet it: inside the real libcidbox.so.1
+// loaded by the dynamic loader, and behind `cidbox monitor` and `cidbox
+// status` run as processes, with fake modems on pseudo-terminals.
+#include "cid_fixtures.h"
+#include "fake_modem.h"
+
+#include "cidbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace cidbox::modem {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DeviceLink;
+using testing::FakeModem;
+using testing::TempRuntimeDir;
+
+constexpr auto kPatience = 8s;  // generous for a loaded machine
+
+// A child process with its standard output in a pipe; killed if the test
+// ends early.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        for (const auto& e : extraEnv) env.push_back(e);
+        std::vector<char*> envp, args;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> a = argv;
+        for (auto& s : a) args.push_back(s.data());
+        args.push_back(nullptr);
+        const int rc = ::posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[1]);
+        fd_ = out[0];
+        if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(fd_);
+    }
+    // The next output line that contains WANT, or "" when none comes in time.
+    std::string waitFor(const std::string& want, std::chrono::milliseconds patience = kPatience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            for (std::size_t nl; (nl = buf_.find('\n')) != std::string::npos;) {
+                std::string line = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                seen_ += line + "\n";
+                if (line.find(want) != std::string::npos) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char b[512];
+            const ssize_t n = ::read(fd_, b, sizeof b);
+            if (n <= 0) return {};
+            buf_.append(b, static_cast<std::size_t>(n));
+        }
+    }
+    // Ends the child as Ctrl-C would; its exit status.
+    int stop()
+    {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+    const std::string& seen() const { return seen_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string buf_, seen_;
+};
+
+std::string runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    Child c(argv, env);
+    c.waitFor("\x01", 5s);  // reads everything until it closes
+    c.stop();
+    return c.seen();
+}
+
+class ModemProcess : public ::testing::Test {
+protected:
+    std::string setting(const std::vector<std::string>& paths) const
+    {
+        std::string s = "CIDBOX_DEVICE=modem:";
+        for (std::size_t i = 0; i < paths.size(); ++i) s += (i ? "," : "") + paths[i];
+        return s;
+    }
+    TempRuntimeDir runtime_;
+};
+
+TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
+{
+    DeviceLink link(runtime_.path() + "/modem0");
+    auto first = std::make_unique<FakeModem>();
+    FakeModem second;
+    link.pointTo(first->path());
+    const std::vector<std::string> paths = {link.path(), second.path()};
+    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {setting(paths)});
+    ASSERT_TRUE(first->waitCallerIdOn(kPatience));
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience));
+
+    second.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5550001\r\n");
+    EXPECT_NE(monitor.waitFor("\"number\":\"5550001\""), "") << monitor.seen();
+    EXPECT_NE(monitor.seen().find("\"line\":1"), std::string::npos) << monitor.seen();
+    first->send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5550000")) + "\r\n");
+    const std::string call0 = monitor.waitFor("\"number\":\"5550000\"");
+    EXPECT_NE(call0.find("\"line\":0"), std::string::npos) << monitor.seen();
+
+    const std::string status = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
+    EXPECT_NE(status.find("line 0: " + link.path() + ": open, caller-ID on with AT+VCID=1"),
+              std::string::npos) << status;
+    EXPECT_NE(status.find("line 1: " + second.path() + ": open"), std::string::npos) << status;
+
+    first->unplug();
+    EXPECT_NE(monitor.waitFor("\"event\":\"error\""), "") << monitor.seen();
+    FakeModem replugged;
+    link.pointTo(replugged.path());
+    ASSERT_TRUE(replugged.waitCallerIdOn(kPatience));
+    EXPECT_NE(monitor.waitFor("\"event\":\"ok\""), "") << monitor.seen();
+    replugged.send("RING\r\nNMBR = 5550002\r\n");
+    const std::string again = monitor.waitFor("\"number\":\"5550002\"");
+    EXPECT_NE(again.find("\"line\":0"), std::string::npos) << monitor.seen();
+
+    monitor.stop();
+    const std::string after = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
+    EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
+}
+
+// The library as a program binds it, unloaded while the readers run.
+TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
+{
+    FakeModem first, second;
+    ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
+    void* lib = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << ::dlerror();
+    auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
+    auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));
+    auto receive = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib, "BX_ReceiveCID"));
+    ASSERT_TRUE(init && count && receive);
+    init();
+    EXPECT_EQ(count(), 2);
+    ASSERT_TRUE(first.waitCallerIdOn(kPatience));
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience));
+    second.send("RING\r\nNMBR = 00861012345678901234\r\n");
+    char buf[24];
+    std::memset(buf, 0x55, sizeof buf);
+    int32_t n = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (n == 0 && std::chrono::steady_clock::now() < deadline) {
+        n = receive(1, buf);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(n, 15);
+    EXPECT_STREQ(buf, "008610123456789");
+    for (std::size_t i = 16; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0x55);
+    EXPECT_EQ(receive(0, buf), 0);
+    // No BX_Free: unloading must stop the reader threads by itself.
+    EXPECT_EQ(::dlclose(lib), 0);
+    ::unsetenv("CIDBOX_DEVICE");
+}
+
+}  // namespace
+}  // namespace cidbox::modem
