@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace lineview {
 
@@ -32,7 +33,8 @@ Form1::Form1(Box &box, const CodePageDecoder &decoder, QWidget *parent)
       logic_(box, *this, decoder),
       Label2(makeLabel(this, "Label2", QStringLiteral("来电号码"))),
       Text2(new QLineEdit(this)),
-      Label6(makeLabel(this, "Label6", QStringLiteral("共0线")))
+      Label6(makeLabel(this, "Label6", QStringLiteral("共0线"))),
+      Timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("4路主叫号码接收盒演示程序 - VB环境"));
@@ -43,8 +45,8 @@ Form1::Form1(Box &box, const CodePageDecoder &decoder, QWidget *parent)
     placeInTwips(Text2, 1320, 840, 2295, 375);
     placeInTwips(Label6, 4080, 840, 615, 495);
 
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1Timer);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1Timer);
 }
 
 bool Form1::FormLoad()
@@ -82,7 +84,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::reportBindingFailure(const BindingError &error)
 {
     bindingFailed_ = true;
-    Timer1.stop();  // no tick while the message is up, nor after it
+    Timer1->stop();  // no tick while the message is up, nor after it
     showBindingError(isVisible() ? this : nullptr, error);
 }
 
@@ -99,9 +101,9 @@ void Form1::setText2Text(const std::string &text)
 void Form1::setTimer1Interval(int milliseconds)
 {
     if (milliseconds > 0)
-        Timer1.start(milliseconds);
+        Timer1->start(milliseconds);
     else
-        Timer1.stop();
+        Timer1->stop();
 }
 
 } // namespace lineview

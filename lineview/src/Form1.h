@@ -5,12 +5,12 @@
 
 #include "Form1Logic.h"
 
-#include <QTimer>
 #include <QWidget>
 
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace lineview {
 
@@ -47,7 +47,7 @@ private:
     QLabel *Label2;
     QLineEdit *Text2;
     QLabel *Label6;
-    QTimer Timer1;
+    QTimer *Timer1;
     bool bindingFailed_ = false;
 };
 

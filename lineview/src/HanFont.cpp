@@ -1,6 +1,7 @@
 #include "HanFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -34,7 +35,9 @@ QString simplifiedChineseFamily()
 QFont withSimplifiedChineseHan(const QFont &base)
 {
     const QString han = simplifiedChineseFamily();
-    const QString own = base.family();
+    // The face the default family resolves to ("Sans Serif" is only an
+    // alias, and an alias in a family list hands everything to the next).
+    const QString own = QFontInfo(base).family();
     if (han.isEmpty() || own == han)
         return base;
     QFont font = base;
