@@ -92,6 +92,10 @@ int runMonitor(const Args& args)
                 break;  // the tick ends at the first box error, as in the programs
             }
             if (r > 0) {
+                if (failing) {  // answering again: say so before its calls
+                    emit(recoveredLine(monitorNow(), json));
+                    failing = false;
+                }
                 const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r) : sizeof buffer - 1;
                 buffer[len] = '\0';
                 emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
