@@ -72,6 +72,12 @@ Environment ProgramEnv::environment() const
     for (const char *name : {"PATH", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
                              "ASAN_SYMBOLIZER_PATH", "TSAN_OPTIONS"})
         env.inherit(name);
+    // Faults inside X libraries that every Qt program under X11 meets in
+    // a sanitizer build (see testsupport/asan.supp).
+    std::string asan = env.get("ASAN_OPTIONS").value_or("");
+    if (asan.find("suppressions=") == std::string::npos)
+        env.set("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "suppressions="
+                                    + (sourceDir() / "testsupport/asan.supp").string());
     if (!env.has("PATH"))
         env.set("PATH", "/usr/local/bin:/usr/bin:/bin");
     if (!display_.empty())

@@ -1,5 +1,6 @@
 // Child processes and private folders of the test helpers.
 #include <cidbox_test/environment.h>
+#include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
 #include <cidbox_test/program_env.h>
 #include <cidbox_test/temp_dir.h>
@@ -129,6 +130,8 @@ TEST(ProgramEnv, PointsTheProgramAtPrivateFoldersAndTheScriptedDriver)
     EXPECT_TRUE(std::filesystem::is_directory(*env.get("XDG_CONFIG_HOME")));
     EXPECT_TRUE(std::filesystem::is_directory(*env.get("HOME")));
     EXPECT_NE(env.get("LD_LIBRARY_PATH").value_or("").find("testlib/scripted"), std::string::npos);
+    EXPECT_NE(env.get("ASAN_OPTIONS").value_or("").find("testsupport/asan.supp"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(sourceDir() / "testsupport/asan.supp"));
 
     pe.useLibDir({}).setLocale("de_DE.UTF-8").set("EXTRA", "1");
     const Environment env2 = pe.environment();
