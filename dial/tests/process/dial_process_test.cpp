@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -47,8 +48,14 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
-        if (!IsSkipped())
-            envStore.emplace(display());
+        if (IsSkipped())
+            return;
+        envStore.emplace(display());
+        // In a sanitizer build: libxkbcommon-x11 hands strndup a buffer
+        // without a zero byte while Qt's xcb platform starts, which
+        // strict_string_checks reports; the rest of the options stay.
+        if (const char *asan = std::getenv("ASAN_OPTIONS"))
+            envStore->set("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
     }
     Process startDial(const std::string &script)
     {
