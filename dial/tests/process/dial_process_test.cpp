@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -51,11 +50,6 @@ protected:
         if (IsSkipped())
             return;
         envStore.emplace(display());
-        // In a sanitizer build: libxkbcommon-x11 hands strndup a buffer
-        // without a zero byte while Qt's xcb platform starts, which
-        // strict_string_checks reports; the rest of the options stay.
-        if (const char *asan = std::getenv("ASAN_OPTIONS"))
-            envStore->set("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
     }
     Process startDial(const std::string &script)
     {
