@@ -16,6 +16,8 @@ packages=(
   dbus dbus-x11 at-spi2-core python3-pyatspi
   # packaging checks
   dpkg-dev fakeroot desktop-file-utils appstream
+  # fuzzing the modem parsers (libFuzzer)
+  clang libclang-rt-14-dev
 )
 
 locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312)

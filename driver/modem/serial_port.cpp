@@ -66,12 +66,19 @@ OpenResult openModemPort(const std::string& path)
 std::string permissionAdvice(const std::string& path)
 {
     std::string groupName = "dialout";
+    bool groupMayOpen = true;
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) {
         if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) groupName = g->gr_name;
+        groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0;
     }
-    return "cidbox: no permission to open the modem " + path + "; add yourself to the group " +
-           groupName + " (sudo usermod -aG " + groupName + " $USER), then log out and in again";
+    const std::string head = "cidbox: no permission to open the modem " + path + "; ";
+    if (!groupMayOpen)
+        return head + "only its owner may open it: give it to the group dialout with a udev rule "
+                      "(GROUP=\"dialout\", MODE=\"0660\") and add yourself to that group "
+                      "(sudo usermod -aG dialout $USER), then log out and in again";
+    return head + "add yourself to the group " + groupName + " (sudo usermod -aG " + groupName +
+           " $USER), then log out and in again";
 }
 
 bool writeCommand(int fd, const std::string& text)

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cidbox::modem {
@@ -301,11 +303,25 @@ TEST_F(ModemBackendTest, SecondProgramOnTheSameModemIsRefused)
     EXPECT_EQ(box->receive(0, buf), 0);
 }
 
-TEST(ModemPermission, AdviceNamesTheGroupAndTheRemedy)
+TEST(ModemPermission, AdviceFitsHowTheDeviceIsShared)
 {
-    const std::string a = permissionAdvice("/dev/null-modem-that-is-not-there");
-    EXPECT_NE(a.find("dialout"), std::string::npos);
-    EXPECT_NE(a.find("usermod -aG"), std::string::npos);
+    TempRuntimeDir dir;
+    const std::string dev = dir.path() + "/ttyACM9";
+    std::ofstream(dev) << "";
+    // Shared with a group (the usual root:dialout 0660): joining it helps.
+    if (const group* g = ::getgrnam("dialout");
+        g && ::chown(dev.c_str(), static_cast<uid_t>(-1), g->gr_gid) == 0) {
+        ASSERT_EQ(::chmod(dev.c_str(), 0660), 0);
+        EXPECT_NE(permissionAdvice(dev).find(
+                      "add yourself to the group dialout (sudo usermod -aG dialout $USER)"),
+                  std::string::npos)
+            << permissionAdvice(dev);
+    }
+    // Owner only: joining its group would not help.
+    ASSERT_EQ(::chmod(dev.c_str(), 0600), 0);
+    const std::string a = permissionAdvice(dev);
+    EXPECT_NE(a.find("only its owner may open it"), std::string::npos) << a;
+    EXPECT_NE(a.find("udev rule"), std::string::npos) << a;
 }
 
 // --- life cycle and status -------------------------------------------------

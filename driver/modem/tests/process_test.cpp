@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,13 +34,15 @@ constexpr auto kPatience = 8s;  // generous for a loaded machine
 // ends early.
 class Child {
 public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+          bool withStderr = false)
     {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        if (withStderr) posix_spawn_file_actions_adddup2(&fa, out[1], 2);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         for (const auto& e : extraEnv) env.push_back(e);
@@ -157,6 +160,35 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     monitor.stop();
     const std::string after = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
     EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
+}
+
+TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
+{
+    FakeModem modem;
+    std::vector<std::string> argv = {CIDBOX_CLI_PATH, "monitor", "--seconds", "2.5"};
+    if (::geteuid() == 0) {
+        // Root opens anything: run the command as nobody instead.
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+        ASSERT_EQ(::chmod(modem.path().c_str(), 0600), 0);
+        ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups"});
+    } else {
+        ASSERT_EQ(::chmod(modem.path().c_str(), 0), 0);
+    }
+    const std::string out =
+        [&] {
+            Child c(argv, {setting({modem.path()})}, true);
+            c.waitFor("\x01", 10s);  // to the end: three or four attempts to open
+            c.stop();
+            return c.seen();
+        }();
+    const std::string advice = "no permission to open the modem " + modem.path();
+    const auto first = out.find(advice);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(advice, first + 1), std::string::npos) << "reported more than once:\n" << out;
+    EXPECT_NE(out.find("usermod -aG"), std::string::npos) << out;
+    EXPECT_NE(out.find("box error on line 0"), std::string::npos) << out;
 }
 
 // The library as a program binds it, unloaded while the readers run.
