@@ -120,7 +120,10 @@ int main(int argc, char** argv)
     const long endKiB = residentKiB();
     std::printf("ticks %ld (%d calling lines a tick), lines added %ld, resets %ld, most lines in the list %d (limit %d)\n",
                 ticks, calling, log.appended, log.clears, log.most, tester::PollTick::kListLimit);
-    std::printf("RSS KiB: at start %ld, after 1000 ticks %ld, at end %ld, peak %ld\n",
-                startKiB, warmKiB, endKiB, peakKiB);
+    if (warmKiB > 0)
+        std::printf("RSS KiB: at start %ld, after 1000 ticks %ld, at end %ld (%+ld since tick 1000), peak %ld\n",
+                    startKiB, warmKiB, endKiB, endKiB - warmKiB, peakKiB);
+    else
+        std::printf("RSS KiB: at start %ld, at end %ld, peak %ld\n", startKiB, endKiB, peakKiB);
     return log.most <= tester::PollTick::kListLimit ? 0 : 1;
 }

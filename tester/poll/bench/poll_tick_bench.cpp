@@ -1,6 +1,6 @@
 // Time of one poll tick: a sixteen-line box in which every line delivers a
 // number into a list that starts with 399 lines (so resets happen on the
-// way), and the idle tick. Into a plain in-memory log and into a real
+// way), the tick with one call, and the idle tick. Into a plain in-memory log and into a real
 // QListWidget offscreen (the tick alone, and the tick with the layout and
 // repaint that the event loop does after it).
 #include "list_widget_log.h"
@@ -60,12 +60,16 @@ void tickIntoListWidget(benchmark::State& state, bool withRepaint)
 void BM_SixteenNumbers_MemoryLog(benchmark::State& s) { tickIntoMemory<EveryLineCallingBox>(s); }
 void BM_SixteenNumbers_ListWidget(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, false); }
 void BM_SixteenNumbers_ListWidgetRepaint(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, true); }
+void BM_OneNumber_MemoryLog(benchmark::State& s) { tickIntoMemory<OneLineCallingBox>(s); }
+void BM_OneNumber_ListWidget(benchmark::State& s) { tickIntoListWidget<OneLineCallingBox>(s, false); }
 void BM_Idle_MemoryLog(benchmark::State& s) { tickIntoMemory<IdleBox>(s); }
 void BM_Idle_ListWidget(benchmark::State& s) { tickIntoListWidget<IdleBox>(s, false); }
 
 BENCHMARK(BM_SixteenNumbers_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListWidget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListWidgetRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneNumber_MemoryLog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneNumber_ListWidget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_ListWidget)->Unit(benchmark::kMicrosecond);
 

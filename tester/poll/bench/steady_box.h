@@ -20,6 +20,22 @@ public:
     }
 };
 
+// Sixteen lines of which only line 0 has a new number at every ask: the
+// common tick with one call.
+class OneLineCallingBox final : public Box {
+public:
+    int32_t init() override { return 0; }
+    int32_t setType(int32_t) override { return 0; }
+    int32_t getCount() override { return 16; }
+    int32_t receiveCID(int32_t line, char* buffer) override
+    {
+        if (line != 0)
+            return 0;
+        std::memcpy(buffer, "13912345678", 12);
+        return 11;
+    }
+};
+
 // Sixteen lines with nothing new.
 class IdleBox final : public Box {
 public:
