@@ -223,6 +223,22 @@ bool closeWindow(const std::string &display, WindowId win)
     return sent;
 }
 
+bool sendKeys(const std::string &display, WindowId win, const std::vector<std::string> &keys)
+{
+    Environment env;
+    env.inherit("PATH").set("DISPLAY", display);
+    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", std::to_string(win),
+                                  "key", "--clearmodifiers"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    try {
+        Process p(argv, env);
+        auto st = p.waitExit(std::chrono::seconds(20));
+        return st && st->ok();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 bool screenshot(const std::string &display, const std::filesystem::path &pngPath)
 {
     Environment env;

@@ -55,6 +55,12 @@ bool waitUntilGone(const std::string &display, WindowId win, std::chrono::millis
 // False when the window does not exist.
 bool closeWindow(const std::string &display, WindowId win);
 
+// Gives `win` the keyboard focus and sends it key presses (xdotool key
+// names: "Escape", "Return", "alt+s"). There is no window manager under
+// Xvfb: after a dialog closes the focus is on the root window, so focus
+// before sending keys is what a user's click would do.
+bool sendKeys(const std::string &display, WindowId win, const std::vector<std::string> &keys);
+
 // Saves the whole screen as PNG (ImageMagick `import -window root`).
 bool screenshot(const std::string &display, const std::filesystem::path &pngPath);
 

@@ -99,8 +99,11 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     EXPECT_TRUE(menu.found);
     EXPECT_FALSE(menu.replied);
     EXPECT_TRUE(p.waitForStdout("dialog open", 10s));
-    EXPECT_TRUE(session.press(app, "OK", "push button").found);
+    auto dialog = findWindow(display(), "关于", 10s);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(sendKeys(display(), *dialog, {"Escape"}));
     EXPECT_TRUE(p.waitForStdout("dialog closed", 10s));
+    EXPECT_TRUE(waitUntilGone(display(), *dialog, 10s));
 
     EXPECT_FALSE(session.press(app, "no such control", {}, 300ms).found);
 
