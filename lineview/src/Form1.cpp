@@ -96,6 +96,7 @@ void Form1::setLabel6Caption(const std::string &text)
 void Form1::setText2Text(const std::string &text)
 {
     Text2->setText(QString::fromStdString(text));
+    Text2->setCursorPosition(0);  // a text longer than the box shows from its start
 }
 
 void Form1::setTimer1Interval(int milliseconds)

@@ -14,6 +14,28 @@ std::string lastDlError()
     const char *text = dlerror();
     return text ? text : "";
 }
+
+// The loader searches the RUNPATH of the object that calls dlopen. In a
+// sanitizer build, dlopen is the sanitizer's wrapper, which would make its
+// runtime the caller and hide the executable's RUNPATH; there the C
+// library's own dlopen is called, so both builds search the same folders.
+void *openLibrary(const char *name, int flags)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    using DlopenFn = void *(*)(const char *, int);
+    static const DlopenFn libcDlopen = [] {
+        DlopenFn fn = nullptr;
+        if (void *libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+            void *address = dlsym(libc, "dlopen");
+            std::memcpy(&fn, &address, sizeof fn);
+        }
+        return fn;
+    }();
+    if (libcDlopen)
+        return libcDlopen(name, flags);
+#endif
+    return dlopen(name, flags);
+}
 } // namespace
 
 void *LateBoundBox::library()
@@ -26,7 +48,7 @@ void *LateBoundBox::library()
     // current directory, are dropped when the program starts (see
     // LibrarySearchPath.h); the check below makes sure of it.
     dlerror();
-    void *handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void *handle = openLibrary(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw BindingError(kLibrary, {}, lastDlError());
 

@@ -71,6 +71,7 @@ TEST_F(Form1Widget, LoadTicksAndCloseDriveTheBox)
     form.show();
     QLineEdit *text2 = control<QLineEdit>("Text2");
     EXPECT_TRUE(QTest::qWaitFor([&] { return text2->text() == "线 1:13912345678"; }, 5000));
+    EXPECT_EQ(text2->cursorPosition(), 0);  // shown from its start
 
     form.close();  // the user closes the window
     EXPECT_FALSE(timer->isActive());

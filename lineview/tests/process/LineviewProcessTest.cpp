@@ -117,6 +117,24 @@ TEST_F(LineviewProcess, CallOrderTicksAndOneFreeOnClose)
     EXPECT_LT(median, 1'000'000'000) << "ticks too slow";
 }
 
+TEST_F(LineviewProcess, FindsTheDriverThroughItsRunpath)
+{
+    // No LD_LIBRARY_PATH: the loader takes build/lib/libcidbox.so.1 through
+    // the program's RUNPATH, in the sanitizer build too.
+    ASSERT_TRUE(fs::exists(realLibDir() / "libcidbox.so.1")) << "the driver is not built";
+    ProgramEnv env(display());
+    env.useLibDir({}).unset("LD_LIBRARY_PATH");
+    Process program = env.start(lineviewProgram());
+    auto form = findWindow(display(), kCaption, kLong);
+    ASSERT_TRUE(form) << program.stderrText();
+    EXPECT_EQ(fs::path(mappedBoxLibrary(program.pid())).parent_path(),
+              fs::canonical(realLibDir()));
+    ASSERT_TRUE(closeWindow(display(), *form));
+    auto status = program.waitExit(kLong);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ok()) << status->describe() << "\n" << program.stderrText();
+}
+
 class MissingFunction : public LineviewProcess,
                         public ::testing::WithParamInterface<const char *> {};
 
