@@ -27,7 +27,8 @@ QFont dialogFont()
 
 // Dialog units to pixels, as the Windows dialog manager converts them: the
 // font's base units are the average width of "A".."Z" "a".."z" (rounded)
-// and the font height; x = du * baseX / 4, y = du * baseY / 8.
+// and the font height; x = du * baseX / 4, y = du * baseY / 8, each value
+// rounded to the nearest pixel.
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont &font)
@@ -40,10 +41,13 @@ public:
     }
     QRect rect(int x, int y, int w, int h) const
     {
-        return {x * baseX_ / 4, y * baseY_ / 8, w * baseX_ / 4, h * baseY_ / 8};
+        return {toX(x), toY(y), toX(w), toY(h)};
     }
 
 private:
+    int toX(int du) const { return (du * baseX_ + 2) / 4; }
+    int toY(int du) const { return (du * baseY_ + 4) / 8; }
+
     int baseX_;
     int baseY_;
 };
