@@ -217,7 +217,7 @@ bool ModemLine::readLines(int fd, std::vector<std::string>& lines)
 ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, milliseconds timeout)
 {
     debugNote("sending " + command);
-    if (!writeCommand(fd, command + "\r")) return Answer::Gone;
+    if (!writeCommand(fd, command + "\r", wakeFd_)) return Answer::Gone;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         switch (waitFor(fd, deadline)) {
@@ -343,7 +343,7 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
                 continue;
             }
             debugNote("probing with " + command);
-            if (!writeCommand(fd, command + "\r")) {
+            if (!writeCommand(fd, command + "\r", wakeFd_)) {
                 why = "the device went away (unplugged?)";
                 return End::Gone;
             }

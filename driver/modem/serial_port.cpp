@@ -81,7 +81,7 @@ std::string permissionAdvice(const std::string& path)
            " $USER), then log out and in again";
 }
 
-bool writeCommand(int fd, const std::string& text)
+bool writeCommand(int fd, const std::string& text, int wakeFd)
 {
     std::size_t done = 0;
     int waits = 0;
@@ -93,8 +93,9 @@ bool writeCommand(int fd, const std::string& text)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN && waits++ < 10) {
-            pollfd p{fd, POLLOUT, 0};
-            (void)::poll(&p, 1, 100);
+            pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+            (void)::poll(p, wakeFd >= 0 ? 2 : 1, 50);
+            if (p[1].revents & POLLIN) return false;
             continue;
         }
         return false;

@@ -21,8 +21,9 @@ OpenResult openModemPort(const std::string& path);
 // The one-time message for a device the user may not open, with the remedy.
 std::string permissionAdvice(const std::string& path);
 
-// Writes all of TEXT (a command and its CR); false when the device is gone
-// or does not take it within a short time.
-bool writeCommand(int fd, const std::string& text);
+// Writes all of TEXT (a command and its CR); false when the device is gone,
+// does not take it within half a second, or WAKE_FD becomes readable (the
+// reader is being stopped).
+bool writeCommand(int fd, const std::string& text, int wakeFd);
 
 }  // namespace cidbox::modem

@@ -191,6 +191,28 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
     EXPECT_NE(out.find("box error on line 0"), std::string::npos) << out;
 }
 
+TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
+{
+    const std::string bad =
+        "RING\r\n" + fixtures::hex(fixtures::withBadChecksum(fixtures::mdmfCall("5551212"))) + "\r\n";
+    {
+        FakeModem modem;
+        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+        ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+        modem.send(bad);
+        EXPECT_NE(monitor.waitFor("dropped packet: bad checksum"), "") << monitor.seen();
+        EXPECT_EQ(monitor.seen().find("5551212"), std::string::npos) << monitor.seen();
+    }
+    {
+        FakeModem modem;
+        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
+        ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+        modem.send(bad);
+        EXPECT_EQ(monitor.waitFor("bad checksum", 1s), "") << monitor.seen();
+        EXPECT_EQ(monitor.seen().find("5551212"), std::string::npos) << monitor.seen();
+    }
+}
+
 // The library as a program binds it, unloaded while the readers run.
 TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
 {
