@@ -208,6 +208,15 @@ for desktop in /usr/share/applications/$prefix_id.*.desktop; do
     fi
   fi
 done
+# Where the hicolor theme keeps an icon cache, the packages' trigger must have
+# refreshed it, or GTK desktops would not find the new icons.
+cache=/usr/share/icons/hicolor/icon-theme.cache
+if [ -f "$cache" ]; then
+  for desktop in /usr/share/applications/$prefix_id.*.desktop; do
+    id=$(basename "$desktop" .desktop)
+    check "hicolor icon cache knows $id" grep -qaF "$id" "$cache"
+  done
+fi
 # What a desktop's menu sees: GLib's list of applications shown in menus.
 if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
   menu=$(/usr/bin/python3 - <<'EOF' 2>&1
