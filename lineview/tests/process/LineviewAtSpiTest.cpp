@@ -1,0 +1,136 @@
+// lineview's window read through the accessibility bus, as a screen reader
+// does: the numbers and the box error of the real driver's simulated box,
+// numbers in GB2312 under a GB2312 locale, and the text of the error
+// message for a missing function.
+#include <cidbox_test/atspi.h>
+#include <cidbox_test/call_log.h>
+#include <cidbox_test/paths.h>
+#include <cidbox_test/program_env.h>
+#include <cidbox_test/x11.h>
+#include <cidbox_test/xvfb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cidbox::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kApp = "lineview";  // Qt names the application after the program
+const std::string kCaption = "4路主叫号码接收盒演示程序 - VB环境";
+
+bool localeAvailable(const char *name)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool ok = std::setlocale(LC_ALL, name) != nullptr;
+    std::setlocale(LC_ALL, saved.c_str());
+    return ok;
+}
+
+class LineviewAtSpi : public XvfbTest {
+protected:
+    void SetUp() override
+    {
+        CIDBOX_REQUIRE_ATSPI();
+        XvfbTest::SetUp();
+        if (IsSkipped())
+            return;
+        env.emplace(display());
+    }
+
+    void cidbox(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), (binDir() / "cidbox").string());
+        Process command(args, env->environment());
+        const auto status = command.waitExit(10s);
+        ASSERT_TRUE(status && status->ok()) << command.stderrText();
+    }
+
+    // Waits until some node of the application satisfies `match`.
+    bool shows(const std::function<bool(const AccessibleNode &)> &match)
+    {
+        return session->waitForTree(kApp, [&](const AccessibleNode &tree) { return tree.find(match); },
+                                    10s)
+            .has_value();
+    }
+
+    bool text2Shows(const std::string &text)
+    {
+        return shows([&](const AccessibleNode &n) { return n.text && *n.text == text; });
+    }
+
+    void closeForm(Process &program, bool expectOk)
+    {
+        auto form = findWindow(display(), kCaption, 10s);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(closeWindow(display(), *form));
+        if (!expectOk)
+            return;
+        auto status = program.waitExit(10s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->ok()) << status->describe() << "\n" << program.stderrText();
+    }
+
+    std::optional<ProgramEnv> env;
+    std::optional<AtSpiSession> session{std::in_place};
+};
+
+TEST_F(LineviewAtSpi, SimulatedBoxCallsAndUnplug)
+{
+    env->useLibDir(realLibDir()).set("CIDBOX_DEVICE", "sim");
+    Process program = session->start(*env, binDir() / "lineview");
+    ASSERT_TRUE(shows([](const AccessibleNode &n) { return n.role == "label" && n.name == "共 4线"; }))
+        << session->dumpJson(kApp) << program.stderrText();
+
+    cidbox({"sim", "call", "2", "13912345678"});
+    EXPECT_TRUE(text2Shows("线 2:13912345678")) << session->dumpJson(kApp);
+
+    cidbox({"sim", "unplug"});
+    EXPECT_TRUE(text2Shows("4路主叫号码接收盒是否安装!")) << session->dumpJson(kApp);
+
+    cidbox({"sim", "plug"});
+    cidbox({"sim", "call", "0", "110"});
+    EXPECT_TRUE(text2Shows("线 0:110")) << session->dumpJson(kApp);
+    closeForm(program, true);
+}
+
+TEST_F(LineviewAtSpi, Gb2312NumberUnderGb2312Locale)
+{
+    if (!localeAvailable("zh_CN.GB2312"))
+        GTEST_SKIP() << "locale zh_CN.GB2312 is not generated (scripts/setup-debian.sh)";
+    env->setLocale("zh_CN.GB2312");
+    env->writeScript("number 1 \\xC4\\xFA\\xBA\\xC3110 at 3\n");
+    Process program = session->start(*env, binDir() / "lineview");
+    EXPECT_TRUE(text2Shows("线 1:您好110")) << session->dumpJson(kApp) << program.stderrText();
+    EXPECT_TRUE(shows([](const AccessibleNode &n) { return n.name == "来电号码"; }));
+    closeForm(program, true);
+}
+
+TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
+{
+    env->useLibDir(withoutLibDir("BX_Free"));
+    Process program = session->start(*env, binDir() / "lineview");
+    ASSERT_TRUE(findWindow(display(), kCaption, 10s)) << program.stderrText();
+    closeForm(program, false);
+
+    EXPECT_TRUE(shows([](const AccessibleNode &n) {
+        return n.name.find("BX_Free") != std::string::npos
+            && n.name.find("libcidbox.so.1") != std::string::npos;
+    })) << session->dumpJson(kApp);
+    auto message = findWindow(display(), "lineview", 10s);
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(closeWindow(display(), *message));
+    auto status = program.waitExit(10s);
+    ASSERT_TRUE(status) << "still running after the message was dismissed";
+    EXPECT_TRUE(status->exited() && status->code != 0) << status->describe();
+    EXPECT_EQ(env->log().count("BX_Free"), 0U);  // the variant has none to log
+}
+
+} // namespace
+} // namespace cidbox::test
