@@ -4,6 +4,7 @@
 #include "dial_box.h"
 #include "dial_logic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
