@@ -105,6 +105,8 @@ int reportOutcome(sim::Outcome o, sim::SimBox& box, uint32_t line)
         reportAlways("the simulated box is unplugged; plug it in with: cidbox sim plug");
         return kExitFailed;
     case sim::Outcome::Busy:
+        reportAlways("the simulated box " + box.path() + " is locked by another process; nothing changed");
+        return kExitFailed;
     case sim::Outcome::Failed:
         break;
     }

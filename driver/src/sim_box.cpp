@@ -123,8 +123,8 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             return fail(path + " is readable by other users and cannot be made private");
         diag(path + " was open to other users; it has been made private (0600)");
     }
-    if (::flock(fd, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0)) != 0)
-        return fail(errno == EWOULDBLOCK ? "the simulated box is busy"
+    if (!lockFile(fd, wait))
+        return fail(errno == EWOULDBLOCK ? "the simulated box " + path + " is locked by another process"
                                          : "cannot lock " + path + ": " + std::strerror(errno));
     if (::fstat(fd, &st) != 0)
         return fail("cannot examine " + path + ": " + std::strerror(errno));
@@ -167,13 +167,16 @@ SimBox::~SimBox()
     ::close(fd_);
 }
 
-bool SimBox::lock(Wait wait)
+bool SimBox::lockFile(int fd, Wait wait)
 {
-    for (;;) {
-        if (::flock(fd_, LOCK_EX | (wait == Wait::No ? LOCK_NB : 0)) == 0)
+    for (int waited = 0;; ++waited) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
-        if (errno != EINTR)
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || wait == Wait::No || waited >= kLockPatienceMs)
             return false;
+        ::usleep(1000);
     }
 }
 
@@ -204,7 +207,7 @@ bool SimBox::repairIfDamaged(const Diag& diag)
 template <class F> Outcome SimBox::change(const Diag& diag, F&& f)
 {
     if (!lock(Wait::Yes))
-        return Outcome::Failed;
+        return errno == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
     checkLocked(diag);
     Outcome o = f(*state_);
     unlock();

@@ -13,7 +13,11 @@
 
 namespace cidbox::sim {
 
-enum class Wait { Yes, No };  // whether to wait for another writer's lock
+// Whether to wait for another writer's lock. Writers hold it for
+// microseconds; a waiter gives up after kLockPatienceMs all the same, so
+// that a stuck or hostile holder cannot hang a program's BX_Init.
+enum class Wait { Yes, No };
+inline constexpr int kLockPatienceMs = 2000;
 
 enum class Outcome { Ok, Unplugged, NoSuchLine, Busy, Failed };
 
@@ -54,8 +58,9 @@ public:
 
 private:
     SimBox(int fd, State* state, std::string path, dev_t dev, ino_t ino);
-    bool lock(Wait wait);
+    bool lock(Wait wait) { return lockFile(fd_, wait); }
     void unlock();
+    static bool lockFile(int fd, Wait wait);
     // Under the lock: resets the state when it is not sound, saying why.
     void checkLocked(const Diag& diag);
     template <class F> Outcome change(const Diag& diag, F&& f);
