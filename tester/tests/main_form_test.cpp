@@ -295,6 +295,17 @@ TEST_P(Form1CloseTest, ClosesWithoutBoxCall)
 
 INSTANTIATE_TEST_SUITE_P(Form1, Form1CloseTest, ::testing::Values("Button1", "N5", "CloseBox"));
 
+TEST_F(FormsTest, LongClockTextDoesNotWidenTheWindow)
+{
+    form_->show();
+    QApplication::processEvents();
+    const QSize size = form_->size();
+    form_->StatusPanel1->setText(QStringLiteral("     时间：") + QString(80, u'9'));
+    QApplication::processEvents();
+    EXPECT_EQ(form_->size(), size);
+    EXPECT_LE(form_->minimumSizeHint().width(), size.width());
+}
+
 TEST_F(FormsTest, ClockWritesPanelOne)
 {
     setenv("LC_ALL", "de_DE.UTF-8", 1);

@@ -122,9 +122,26 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     EXPECT_EQ(env_.log().count("BX_Init"), 1u);
     EXPECT_EQ(env_.log().count("BX_SetType"), 1u);
 
-    // The close box ends it, with no library call on the way out.
     auto win = findWindow(display(), kMainTitle, 5s);
     ASSERT_TRUE(win);
+    // Its class and icon, as the taskbar sees them; its size, centred on
+    // the 1280 x 1024 screen: the client area and the menu bar above it.
+    EXPECT_EQ(windowClass(display(), *win), (WindowClass {"Test", "Test"}));
+    const auto g = geometry(display(), *win);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 358u);
+    EXPECT_GT(g->height, 465u + 10);
+    EXPECT_LT(g->height, 465u + 50);
+    EXPECT_NEAR(g->x, (1280 - 358) / 2, 1);
+    EXPECT_NEAR(g->y, (1024 - static_cast<int>(g->height)) / 2, 1);
+    Environment xenv = Environment::current();
+    xenv.set("DISPLAY", display());
+    Process xprop({"xprop", "-id", std::to_string(*win), "_NET_WM_ICON"}, xenv);
+    ASSERT_TRUE(xprop.waitExit(10s));
+    EXPECT_NE(xprop.stdoutText().find("Icon (32 x 32)"), std::string::npos);
+    EXPECT_NE(xprop.stdoutText().find("Icon (16 x 16)"), std::string::npos);
+
+    // The close box ends it, with no library call on the way out.
     ASSERT_TRUE(closeWindow(display(), *win));
     const auto st = p.waitExit(10s);
     ASSERT_TRUE(st) << "still running after the close box";
