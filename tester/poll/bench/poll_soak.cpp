@@ -5,6 +5,7 @@
 // /proc/self/statm) as it goes.
 //
 //   tester_poll_soak [ticks [calling]]        (defaults 100000 and 1)
+#include "lbmsg_font.h"
 #include "list_widget_log.h"
 #include "poll_tick.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
 
     QListWidget list;
     list.resize(314, 282);
+    list.setFont(tester::bench::lbMsgFont());
     list.show();
     for (int k = 0; k < 7; ++k)
         list.addItem(QStringLiteral("initial %1").arg(k));

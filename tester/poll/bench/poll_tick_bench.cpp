@@ -3,6 +3,7 @@
 // way), the tick with one call, and the idle tick. Into a plain in-memory log and into a real
 // QListWidget offscreen (the tick alone, and the tick with the layout and
 // repaint that the event loop does after it).
+#include "lbmsg_font.h"
 #include "list_widget_log.h"
 #include "memory_log.h"
 #include "poll_tick.h"
@@ -36,11 +37,15 @@ void tickIntoMemory(benchmark::State& state)
         poll.run(lineCount);
 }
 
+// uniformRows: the list told that every line has the same height (true of
+// LBMsg's one-line texts in one face), so it need not measure every line.
 template <class TheBox>
-void tickIntoListWidget(benchmark::State& state, bool withRepaint)
+void tickIntoListWidget(benchmark::State& state, bool withRepaint, bool uniformRows = false)
 {
     QListWidget list;
     list.resize(314, 282);
+    list.setFont(lbMsgFont());
+    list.setUniformItemSizes(uniformRows);
     list.show();
     fill(list, 399);
     QApplication::processEvents();
@@ -60,16 +65,20 @@ void tickIntoListWidget(benchmark::State& state, bool withRepaint)
 void BM_SixteenNumbers_MemoryLog(benchmark::State& s) { tickIntoMemory<EveryLineCallingBox>(s); }
 void BM_SixteenNumbers_ListWidget(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, false); }
 void BM_SixteenNumbers_ListWidgetRepaint(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, true); }
+void BM_SixteenNumbers_ListWidgetUniformRows(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, false, true); }
 void BM_OneNumber_MemoryLog(benchmark::State& s) { tickIntoMemory<OneLineCallingBox>(s); }
 void BM_OneNumber_ListWidget(benchmark::State& s) { tickIntoListWidget<OneLineCallingBox>(s, false); }
+void BM_OneNumber_ListWidgetUniformRows(benchmark::State& s) { tickIntoListWidget<OneLineCallingBox>(s, false, true); }
 void BM_Idle_MemoryLog(benchmark::State& s) { tickIntoMemory<IdleBox>(s); }
 void BM_Idle_ListWidget(benchmark::State& s) { tickIntoListWidget<IdleBox>(s, false); }
 
 BENCHMARK(BM_SixteenNumbers_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListWidget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListWidgetRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixteenNumbers_ListWidgetUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneNumber_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneNumber_ListWidget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneNumber_ListWidgetUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_ListWidget)->Unit(benchmark::kMicrosecond);
 
