@@ -32,7 +32,10 @@ class Process {
 public:
     // Starts argv[0] (searched in the environment's PATH when it has no
     // slash) with exactly `env`. Throws std::runtime_error when it cannot
-    // start. stdin is /dev/null; stdout and stderr go to files.
+    // start. stdin is /dev/null; stdout and stderr go to files. The child
+    // is killed when the thread that started it ends (so a crashed test
+    // leaves nothing behind): start processes from the test's thread.
+    // Once it has ended, what it left in its process group is killed too.
     Process(std::vector<std::string> argv, const Environment &env, ProcessOptions options = {});
     // The same with this process's environment plus `overrides`.
     static Process withOverrides(std::vector<std::string> argv,
