@@ -8,7 +8,7 @@
 
 namespace tester {
 
-// Song faces tried for "宋体", best first.
+// The face name the windows ask for.
 inline constexpr const char* kSongFace = "宋体";
 
 // Call once after the application object exists, before any window.

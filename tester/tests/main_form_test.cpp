@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QKeySequence>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(Form1, Form1FontTest,
                                            FontCase {"Button2", 15, false},
                                            FontCase {"Button1", 15, false}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+QImage render(QFont font, const QString& text)
+{
+    font.setPixelSize(24);
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+QFont face(const char* family)
+{
+    QFont font;
+    font.setFamilies({QString::fromLatin1(family)});
+    return font;
+}
+
+// 骨 and 直 are drawn differently in the Japanese and the Simplified
+// Chinese forms; the program's texts take the latter under every locale.
+TEST_F(FormsTest, HanCharactersTakeSimplifiedChineseForms)
+{
+    const QString han = QStringLiteral("骨直");
+    ASSERT_NE(render(face("Noto Sans CJK SC"), han), render(face("Noto Sans CJK JP"), han))
+        << "the faces of the set-up are missing";
+    EXPECT_EQ(render(form_->Label3->font(), han), render(face("Noto Serif CJK SC"), han));
+    EXPECT_EQ(render(form_->MainMenu1->font(), han), render(face("Noto Sans CJK SC"), han));
+    EXPECT_EQ(render(QApplication::font(), han), render(face("Noto Sans CJK SC"), han));
+}
 
 TEST_F(FormsTest, Colours)
 {
