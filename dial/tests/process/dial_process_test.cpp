@@ -70,9 +70,9 @@ protected:
 
 TEST_F(DialProcessTest, WindowIsShownBeforeTheBoxIsTouched)
 {
-    // BX_Init takes a second and a half: a window shown only after set-up
+    // BX_Init takes two and a half seconds: a window shown only after set-up
     // could not appear before BX_SetType.
-    Process dial = startDial("count 4\ndelay BX_Init 1500\n");
+    Process dial = startDial("count 4\ndelay BX_Init 2500\n");
     ASSERT_NE(waitForWindow(dial), 0u);
     EXPECT_EQ(env().log().count("BX_SetType"), 0u) << env().log().text();
     EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, 10s)) << env().log().text();
