@@ -4,6 +4,7 @@
 #include <cidbox_test/environment.h>
 #include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
+#include <cidbox_test/program_env.h>
 #include <cidbox_test/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -275,3 +276,50 @@ INSTANTIATE_TEST_SUITE_P(Functions, WithoutVariant,
                          [](const auto &p) { return p.param; });
 
 }  // namespace
+
+// --- Taking the place of the real driver ---------------------------------
+
+namespace {
+
+struct LinkedRun {
+    std::string out;
+    std::string err;
+    ExitStatus status;
+    std::vector<Call> calls;
+};
+
+LinkedRun runLinked(const std::filesystem::path &libDir)
+{
+    ProgramEnv env;   // private runtime folder: the real driver's box is its own
+    env.useLibDir(libDir);
+    env.writeScript("count 7\n");
+    Process p = env.start(CIDBOX_TEST_LINKED_PROBE);
+    auto st = p.waitExit(std::chrono::seconds(20));
+    return {p.stdoutText(), p.stderrText(), st.value_or(ExitStatus{}), env.log().calls()};
+}
+
+}  // namespace
+
+TEST(ScriptedDriverLoader, LibraryPathPutsTheStandInInPlaceOfTheRealDriver)
+{
+    const LinkedRun real = runLinked({});
+    ASSERT_TRUE(real.status.ok()) << real.status.describe() << real.err;
+    EXPECT_EQ(real.out.rfind("started\ncount ", 0), 0u) << real.out;
+    EXPECT_EQ(real.out.find("count 7"), std::string::npos) << "the real driver read the script?";
+    EXPECT_TRUE(real.calls.empty());
+
+    const LinkedRun scripted = runLinked(scriptedLibDir());
+    ASSERT_TRUE(scripted.status.ok()) << scripted.err;
+    EXPECT_EQ(scripted.out, "started\ncount 7\n");
+    EXPECT_EQ(functionsOf(scripted.calls),
+              (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount"}));
+}
+
+TEST(ScriptedDriverLoader, ProgramBoundAtLoadDoesNotStartWithoutAFunction)
+{
+    const LinkedRun r = runLinked(withoutLibDir("BX_GetCount"));
+    EXPECT_EQ(r.out, "");   // not even main() ran
+    EXPECT_EQ(r.status.code, 127) << r.status.describe();
+    EXPECT_NE(r.err.find("BX_GetCount"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.calls.empty());
+}
