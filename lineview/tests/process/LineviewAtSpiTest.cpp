@@ -112,6 +112,21 @@ TEST_F(LineviewAtSpi, Gb2312NumberUnderGb2312Locale)
     closeForm(program, true);
 }
 
+TEST_F(LineviewAtSpi, DriverWritingPastSixteenBytes)
+{
+    // A broken driver writes 40 bytes and no zero: the form shows its 16
+    // bytes and goes on; a later number ends at its zero again.
+    std::string hex;
+    for (int k = 0; k < 40; ++k)
+        hex += "41";
+    env->writeScript("raw 0 40 " + hex + " at 3\nnumber 0 12 at 6\n");
+    Process program = session->start(*env, binDir() / "lineview");
+    EXPECT_TRUE(text2Shows("线 0:" + std::string(16, 'A'))) << session->dumpJson(kApp)
+                                                           << program.stderrText();
+    EXPECT_TRUE(text2Shows("线 0:12")) << session->dumpJson(kApp);
+    closeForm(program, true);
+}
+
 TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
 {
     env->useLibDir(withoutLibDir("BX_Free"));
