@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -73,8 +76,24 @@ TEST_F(DialProcessTest, WindowIsShownBeforeTheBoxIsTouched)
     // BX_Init takes two and a half seconds: a window shown only after set-up
     // could not appear before BX_SetType.
     Process dial = startDial("count 4\ndelay BX_Init 2500\n");
-    ASSERT_NE(waitForWindow(dial), 0u);
+    const WindowId win = waitForWindow(dial);
+    ASSERT_NE(win, 0u);
+    const auto g = geometry(display(), win);
+    ASSERT_TRUE(g);
+    const auto shot = env().dir().file("start.png");
+    ASSERT_TRUE(screenshot(display(), shot));
     EXPECT_EQ(env().log().count("BX_SetType"), 0u) << env().log().text();
+
+    // Painted already: the light-grey face and the white number field.
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    const auto at = [&](double fx, double fy) {
+        return image.pixelColor(g->x + static_cast<int>(fx * g->width),
+                                g->y + static_cast<int>(fy * g->height));
+    };
+    EXPECT_EQ(at(0.02, 0.05), QColor(192, 192, 192));
+    EXPECT_EQ(at((85 + 80) / 289.0, (37 + 6) / 88.0), QColor(Qt::white)) << "number field";
+
     EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, 10s)) << env().log().text();
 }
 
