@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cidbox {
@@ -107,6 +108,11 @@ DeviceSetting readDeviceSetting()
             return s;
         }
         return invalid("", source, std::string("cannot read it: ") + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return invalid("", source, "it is not a regular file");
     }
     std::string text;
     char buf[512];

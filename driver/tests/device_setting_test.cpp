@@ -94,17 +94,33 @@ TEST(DeviceSettingFile, DefaultsToTheConfigFolderInHome)
         << probe->stderrText();
 }
 
-TEST(DeviceSettingFile, AnUnreadableSettingIsAMissingBox)
+struct OddFileCase {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+class OddSettingFile : public ::testing::TestWithParam<OddFileCase> {};
+
+// Never read from anything but a regular file: a FIFO would hang BX_Init.
+TEST_P(OddSettingFile, IsAMissingBox)
 {
     BoxEnv box;
     box.tree.mkdir("config/cidbox");
-    box.tree.mkdir("config/cidbox/device");  // a folder where the file belongs
+    GetParam().make(box.config + "/cidbox/device");
     auto probe = box.probe();
     probe->cmd("init");
     EXPECT_EQ(probe->cmd("count"), "1");
     EXPECT_EQ(probe->cmd("recv 0"), "-1");
-    EXPECT_NE(probe->stderrText().find("cannot read it"), std::string::npos) << probe->stderrText();
+    EXPECT_NE(probe->stderrText().find("it is not a regular file"), std::string::npos)
+        << probe->stderrText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddSettingFile,
+    ::testing::Values(OddFileCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }},
+                      OddFileCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
+                      OddFileCase{"Device", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DeviceSettingFile, IsReadAgainAtEveryInit)
 {
