@@ -2,6 +2,7 @@
 // command line, one output line per call:
 //   probe LIB count | init | settype N | recv LINE | free | sym NAME
 //               | append TEXT (to $CIDBOX_SCRIPT) | threads N M (N threads, M recv 0 each)
+//               | atexit (calls count, recv 0 and free again after exit() began)
 // "recv" prints the bytes written into a 64-byte buffer filled with 0xAA,
 // up to the last byte that changed ("-" when none did).
 #include <cidbox.h>
@@ -20,6 +21,24 @@
 namespace {
 
 void *lib = nullptr;
+bool callAtExit = false;
+
+// Registered before dlopen, so it runs after the library's own static
+// destructors: a program's late BX_Free meets a library being torn down.
+void lateCalls()
+{
+    if (!callAtExit)
+        return;
+    auto count = reinterpret_cast<int32_t (*)()>(dlsym(lib, "BX_GetCount"));
+    auto recv = reinterpret_cast<int32_t (*)(int32_t, char *)>(dlsym(lib, "BX_ReceiveCID"));
+    auto release = reinterpret_cast<int32_t (*)()>(dlsym(lib, "BX_Free"));
+    char buf[16];
+    const int32_t c = count();
+    const int32_t r = recv(0, buf);
+    const int32_t f = release();
+    std::printf("late %d %d %d\n", c, r, f);
+    std::fflush(stdout);
+}
 
 template <typename F>
 F bind(const char *name)
@@ -65,6 +84,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
+    std::atexit(lateCalls);
     lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::printf("dlopen failed: %s\n", dlerror());
@@ -88,6 +108,8 @@ int main(int argc, char **argv)
                 std::printf("BX_SetType %d -> %d\n", t, f(t));
         } else if (cmd == "recv") {
             recv(static_cast<int32_t>(std::strtol(next(), nullptr, 0)));
+        } else if (cmd == "atexit") {
+            callAtExit = true;
         } else if (cmd == "sym") {
             const char *name = next();
             std::printf("%s %s\n", name, dlsym(lib, name) ? "present" : "absent");

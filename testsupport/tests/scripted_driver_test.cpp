@@ -197,6 +197,16 @@ TEST(ScriptedDriver, ThreadsNeverTearLogLines)
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call &c) { return c.result == 1; }), 1);
 }
 
+TEST(ScriptedDriver, AnswersCallsMadeWhileTheProgramExits)
+{
+    TempDir dir("atexit");
+    ProbeRun r = probe(dir, {"count", "atexit"}, "number 0 5 at 2\n");
+    EXPECT_TRUE(r.status.ok()) << r.status.describe() << "\n" << r.err;
+    EXPECT_EQ(r.out, (std::vector<std::string>{"BX_GetCount -> 4", "late 4 1 0"}));
+    EXPECT_EQ(CallLog(dir.file("calls.log")).functions(),
+              (std::vector<std::string>{"BX_GetCount", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}));
+}
+
 TEST(ScriptedDriver, DelaySlowsEveryCallOfItsFunction)
 {
     TempDir dir("delay");

@@ -60,6 +60,9 @@ TEST_F(FixtureWindowTest, FindLookAndCloseLikeAUser)
     ASSERT_TRUE(st) << "the window did not close";
     EXPECT_TRUE(st->ok()) << st->describe() << "\n" << p.stderrText();
     EXPECT_NE(p.stdoutText().find("closing"), std::string::npos);
+    // The environment leaves Qt nothing to complain about (runtime folder
+    // mode, session bus, locale).
+    EXPECT_EQ(p.stderrText(), "");
     EXPECT_FALSE(windowExists(display(), *win));
     EXPECT_FALSE(closeWindow(display(), *win));
 }
