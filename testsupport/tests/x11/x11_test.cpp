@@ -117,3 +117,19 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     ASSERT_TRUE(st);
     EXPECT_TRUE(st->ok()) << st->describe();
 }
+
+TEST_F(FixtureWindowTest, AccessibilityTreeHoldsScrolledOutListItems)
+{
+    CIDBOX_REQUIRE_ATSPI();
+    AtSpiSession session;
+    ProgramEnv env(display());
+    Process p = session.start(env, CIDBOX_TEST_FIXTURE_WINDOW, {"400"});
+    auto tree = session.dump("cidbox_fixture_window", 15s);
+    ASSERT_TRUE(tree) << p.stderrText();
+    const auto items = tree->findAllByRole("list item");
+    ASSERT_EQ(items.size(), 400u);
+    EXPECT_EQ(items.front()->name, "线0:来电号码:13800000000");
+    EXPECT_EQ(items.back()->name, "线3:来电号码:13800000399");
+    EXPECT_TRUE(items.back()->hasState("selected"));
+    EXPECT_FALSE(items.front()->hasState("showing"));   // scrolled out, still there
+}
