@@ -142,6 +142,9 @@ void TForm1::createControls()
     LBMsg->setObjectName(QStringLiteral("LBMsg"));
     LBMsg->setFrameShape(QFrame::NoFrame);
     LBMsg->setSortingEnabled(false);
+    // Every line is one row of the same font: telling the view so keeps a
+    // tick that adds sixteen numbers to a full list cheap.
+    LBMsg->setUniformItemSizes(true);
     LBMsg->setAutoFillBackground(true);
     setColour(LBMsg, QPalette::Base, colours::scrollBar);
     setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);
