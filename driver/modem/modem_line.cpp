@@ -13,16 +13,6 @@
 
 namespace cidbox::modem {
 
-const std::vector<std::string>& callerIdCommands()
-{
-    // Formatted reports first (V.253/Conexant, Rockwell, Lucent/Agere,
-    // others); the unformatted forms last, for modems that only have those.
-    static const std::vector<std::string> commands = {
-        "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT+CID=1", "AT*ID1", "AT#CC1",
-        "AT+VCID=2", "AT#CID=2"};
-    return commands;
-}
-
 ModemLine::ModemLine(std::string device, Timings timings, bool debug,
                      std::function<void()> statusChanged)
     : device_(std::move(device)), timings_(timings), debug_(debug),
@@ -261,8 +251,8 @@ bool ModemLine::configure(int fd, std::string& why)
         std::lock_guard lock(m_);
         if (!command_.empty()) tries.push_back(command_);
     }
-    for (const auto& c : callerIdCommands())
-        if (std::find(tries.begin(), tries.end(), c) == tries.end()) tries.push_back(c);
+    for (const std::string_view c : kCallerIdCommands)
+        if (std::find(tries.begin(), tries.end(), c) == tries.end()) tries.emplace_back(c);
 
     bool anyAnswer = false;
     for (const auto& c : tries) {

@@ -5,6 +5,7 @@
 
 #include "call_tracker.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,7 +34,12 @@ struct Timings {
 };
 
 // The caller-ID commands of the common chip families, tried in this order.
-const std::vector<std::string>& callerIdCommands();
+// Plain constants: reader threads may still read them while the program's
+// static objects are being destroyed at exit.
+inline constexpr std::array<std::string_view, 8> kCallerIdCommands = {
+    // Formatted reports first (V.253/Conexant, Rockwell, Lucent/Agere,
+    // others); the unformatted forms last, for modems that only have those.
+    "AT+VCID=1", "AT#CID=1", "AT%CCID=1", "AT+CID=1", "AT*ID1", "AT#CC1", "AT+VCID=2", "AT#CID=2"};
 
 // What `cidbox status` shows about one line.
 struct LineStatus {

@@ -69,7 +69,12 @@ std::string permissionAdvice(const std::string& path)
     bool groupMayOpen = true;
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) {
-        if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) groupName = g->gr_name;
+        // Reader threads may ask at the same time: the reentrant form.
+        struct group gr{};
+        struct group* found = nullptr;
+        char buf[4096];
+        if (::getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &found) == 0 && found && found->gr_name)
+            groupName = found->gr_name;
         groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0;
     }
     const std::string head = "cidbox: no permission to open the modem " + path + "; ";

@@ -277,7 +277,7 @@ TEST_F(ModemBackendTest, ModemWithoutCallerIdAnswersMinusOne)
     EXPECT_TRUE(waitAnswer(*box, 0, -1));
     // Every common form was tried before giving up.
     const auto cmds = modem.commands();
-    for (const auto& c : callerIdCommands())
+    for (const std::string_view c : kCallerIdCommands)
         EXPECT_NE(std::find(cmds.begin(), cmds.end(), c), cmds.end()) << c;
     EXPECT_NE(statusReport({modem.path()}).find("took none of the caller-ID commands"),
               std::string::npos);
