@@ -329,7 +329,9 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         // Never while a call rings: some chips lose the caller-ID burst.
         if (!probing && t - lastProbe >= timings_.probeEvery) {
             if (t - lastCall_ < timings_.ringQuiet || splitter_.hasPartial()) {
-                lastProbe = t - timings_.probeEvery + timings_.ringQuiet;
+                // Next check once the line has been quiet long enough.
+                const auto quietAt = std::max(lastCall_ + timings_.ringQuiet, t + timings_.quietFlush);
+                lastProbe = quietAt - timings_.probeEvery;
                 continue;
             }
             debugNote("probing with " + command);

@@ -292,6 +292,47 @@ TEST_F(ModemBackendTest, ResetSeenOnTheLineReArmsCallerId)
     EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
 }
 
+TEST_F(ModemBackendTest, NoCheckWhileACallRings)
+{
+    FakeModem modem;
+    Timings t = quickTimings();
+    t.probeEvery = 100ms;
+    t.ringQuiet = 600ms;
+    auto box = makeModemBackendWith({modem.path()}, t);
+    box->init();
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    // Rings for a second: the modem is left alone to catch the caller-ID burst.
+    const auto ringing = std::chrono::steady_clock::now();
+    std::size_t commandsBefore = modem.commands().size();
+    while (std::chrono::steady_clock::now() - ringing < 1s) {
+        modem.send("RING\r\n");
+        std::this_thread::sleep_for(50ms);
+        const std::size_t now = modem.commands().size();
+        // A check may have been on its way when the first RING came.
+        if (std::chrono::steady_clock::now() - ringing < 100ms) commandsBefore = now;
+    }
+    EXPECT_EQ(modem.commands().size(), commandsBefore);
+    // Quiet again: the checks resume.
+    const auto cmds = modem.commands();
+    const int armed = static_cast<int>(std::count(cmds.begin(), cmds.end(), "AT+VCID=1"));
+    EXPECT_TRUE(modem.waitCallerIdOn(kPatience, armed + 1));
+}
+
+TEST_F(ModemBackendTest, BinaryNoiseBetweenCallsChangesNothing)
+{
+    FakeModem modem;
+    auto box = start({modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+    std::string noise;
+    for (int i = 0; i < 256; ++i) noise.push_back(static_cast<char>(i));
+    modem.send("RING\r\nNMBR = 111\r\n" + noise + noise + "\r\nRING\r\nNMBR = 222\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "111");
+    EXPECT_EQ(nextNumber(*box, 0), "222");
+    std::this_thread::sleep_for(150ms);
+    char buf[16];
+    EXPECT_EQ(box->receive(0, buf), 0);
+}
+
 TEST_F(ModemBackendTest, SecondProgramOnTheSameModemIsRefused)
 {
     FakeModem modem;
