@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Qt's xcb platform takes the class part of WM_CLASS from this name.
     QCoreApplication::setApplicationName(QStringLiteral("Dial"));
+    // Lets Wayland desktops match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.cidbox_kit.dial"));
 
     CidBox box;
     DialWindow window(box);

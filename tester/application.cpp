@@ -23,6 +23,8 @@ TestApplication::TestApplication(int& argc, char** argv) : QApplication(argc, ar
 void TestApplication::initialize()
 {
     setApplicationName(applicationTitle(applicationFilePath()));
+    // Lets Wayland desktops match the windows to the menu entry and its icon.
+    setDesktopFileName(QStringLiteral("io.github.cidbox_kit.Test"));
     QIcon icon;
     icon.addFile(QStringLiteral(":/tester/mainicon-32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/tester/mainicon-16.png"), QSize(16, 16));

@@ -24,6 +24,8 @@ int main(int argc, char **argv)
     icon.addFile(QStringLiteral(":/lineview/lineview-32.png"));
     icon.addFile(QStringLiteral(":/lineview/lineview-16.png"));
     QApplication::setWindowIcon(icon);
+    // Lets Wayland desktops match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.cidbox_kit.lineview"));
 
     const lineview::CodePageDecoder decoder(lineview::systemCodeset());
     lineview::LateBoundBox box;
