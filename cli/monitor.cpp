@@ -75,7 +75,7 @@ int runMonitor(const Args& args)
     BX_Init();
     BX_SetType(CIDBOX_TYPE_LX4_KA4_LX16_KA16);
     const int32_t lines = BX_GetCount();
-    std::fprintf(stderr, "cidbox monitor: %d lines, polling every 200 ms\n", lines);
+    std::fprintf(stderr, "cidbox monitor: %d line%s, polling every 200 ms\n", lines, lines == 1 ? "" : "s");
     std::fflush(stderr);
 
     const double start = monotonicSeconds();
