@@ -1,32 +1,24 @@
 #include "about.h"
 
 #include "cjk_fonts.h"
-#include "dialog.h"   // the modal results
 #include "system_colours.h"
-#include "window_place.h"
-
-#include <QShowEvent>
 
 namespace tester {
 
 TFormAbout* FormAbout = nullptr;
 
 TFormAbout::TFormAbout(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : ModalForm(parent)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("关于测试程序"));
     resize(301, 186);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours::buttonFace);
-    setPalette(p);
 
     Panel1 = new BevelPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setBevels(Bevel::Raised, Bevel::Lowered);
     Panel1->setColour(colours::window);
-    Panel1->setGeometry(rect());
+    setFillPanel(Panel1);
 
     bsSkinPanel2 = new SkinPanel(Panel1);
     bsSkinPanel2->setObjectName(QStringLiteral("bsSkinPanel2"));
@@ -62,29 +54,6 @@ TFormAbout::TFormAbout(QWidget* parent)
 void TFormAbout::SpeedButton2Click()
 {
     close();   // a closed modal window ends its showing with mrCancel
-}
-
-void TFormAbout::reject()
-{
-    done(mrCancel);
-}
-
-int TFormAbout::showModal()
-{
-    return exec();
-}
-
-void TFormAbout::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        centreOnScreen(this);
-    QDialog::showEvent(event);
-}
-
-void TFormAbout::resizeEvent(QResizeEvent* event)
-{
-    Panel1->setGeometry(rect());
-    QDialog::resizeEvent(event);
 }
 
 } // namespace tester

@@ -1,17 +1,17 @@
 // The about box of Test.
 #pragma once
 
+#include "modal_form.h"
 #include "widgets/bevel_panel.h"
 #include "widgets/skin_button_label.h"
 #include "widgets/skin_panel.h"
 #include "widgets/speed_button.h"
 
-#include <QDialog>
 #include <QLabel>
 
 namespace tester {
 
-class TFormAbout : public QDialog {
+class TFormAbout : public ModalForm {
     Q_OBJECT
 public:
     explicit TFormAbout(QWidget* parent = nullptr);
@@ -24,16 +24,6 @@ public:
     SkinButtonLabel* bsSkinButtonLabel32;
 
     void SpeedButton2Click();
-
-    // Shows the box modally; the caller's timers go on in its nested loop.
-    int showModal();
-
-public slots:
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 extern TFormAbout* FormAbout;

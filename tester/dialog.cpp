@@ -3,10 +3,8 @@
 #include "cjk_fonts.h"
 #include "jpeg_decoder.h"
 #include "system_colours.h"
-#include "window_place.h"
 
 #include <QFile>
-#include <QShowEvent>
 
 namespace tester {
 
@@ -41,21 +39,17 @@ TransparentButton* makeButton(const QString& name, const QString& text, const QS
 } // namespace
 
 TFormDialog::TFormDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : ModalForm(parent)
 {
     setObjectName(QStringLiteral("FormDialog"));
     setWindowTitle(QStringLiteral("提示信息"));
     resize(298, 154);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours::buttonFace);
-    setPalette(p);
 
     Panel1 = new BevelPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setBevels(Bevel::Lowered, Bevel::Raised);
     Panel1->setColour(colours::menu);
-    Panel1->setGeometry(rect());
+    setFillPanel(Panel1);
 
     Label1 = new QLabel(Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -96,29 +90,6 @@ void TFormDialog::ButtonCloseClick()
 void TFormDialog::ButtonCancelClick()
 {
     done(mrNo);
-}
-
-void TFormDialog::reject()
-{
-    done(mrCancel);
-}
-
-int TFormDialog::showModal()
-{
-    return exec();
-}
-
-void TFormDialog::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        centreOnScreen(this);
-    QDialog::showEvent(event);
-}
-
-void TFormDialog::resizeEvent(QResizeEvent* event)
-{
-    Panel1->setGeometry(rect());
-    QDialog::resizeEvent(event);
 }
 
 void ShowErrorMessage(QString message)
