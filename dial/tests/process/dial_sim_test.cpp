@@ -36,8 +36,7 @@ protected:
     // Runs the cidbox command against this test's simulated box.
     void cidbox(std::vector<std::string> args)
     {
-        args.insert(args.begin(), (binDir() / "cidbox").string());
-        Process command(args, env->environment());
+        Process command = env->start(binDir() / "cidbox", std::move(args));
         const auto status = command.waitExit(10s);
         ASSERT_TRUE(status && status->ok()) << command.stderrText();
     }

@@ -46,8 +46,7 @@ protected:
 
     void cidbox(std::vector<std::string> args)
     {
-        args.insert(args.begin(), (binDir() / "cidbox").string());
-        Process command(args, env->environment());
+        Process command = env->start(binDir() / "cidbox", std::move(args));
         const auto status = command.waitExit(10s);
         ASSERT_TRUE(status && status->ok()) << command.stderrText();
     }
