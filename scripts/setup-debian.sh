@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config file
-  qt6-base-dev libjpeg62-turbo-dev libx11-dev
+  qt6-base-dev libjpeg62-turbo-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the programs: Chinese glyphs, locales
   fonts-noto-cjk locales
