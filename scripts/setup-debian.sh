@@ -18,6 +18,8 @@ packages=(
   dpkg-dev fakeroot desktop-file-utils appstream
   # fuzzing the modem parsers (libFuzzer)
   clang libclang-rt-14-dev
+  # style gates (scripts/lint.sh)
+  clang-format clang-tidy
 )
 
 locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312)
