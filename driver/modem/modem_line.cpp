@@ -372,7 +372,7 @@ void ModemLine::run()
             backoff = timings_.backoffFirst;
             end = listen(o.fd, why);
         }
-        ::close(o.fd);
+        closeModemPort(o.fd);
         if (end == End::Stop || stopping()) break;
         setDown(why, 0);
         if (!backOff()) break;

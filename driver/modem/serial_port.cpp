@@ -16,7 +16,7 @@ namespace {
 
 OpenResult fail(int fd, int error, const std::string& what)
 {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) closeModemPort(fd);
     OpenResult r;
     r.error = error;
     r.what = what + ": " + std::strerror(error);
@@ -61,6 +61,15 @@ OpenResult openModemPort(const std::string& path)
     OpenResult r;
     r.fd = fd;
     return r;
+}
+
+void closeModemPort(int fd)
+{
+    // The exclusive flag belongs to the terminal, not to this descriptor: left
+    // set, it outlives the close and every later open by an ordinary user
+    // fails with EBUSY (root is let through, so only users see it).
+    (void)::ioctl(fd, TIOCNXCL);
+    ::close(fd);
 }
 
 std::string permissionAdvice(const std::string& path)

@@ -18,6 +18,9 @@ struct OpenResult {
 // honour).
 OpenResult openModemPort(const std::string& path);
 
+// Closes a port from openModemPort, clearing its exclusive use first.
+void closeModemPort(int fd);
+
 // The one-time message for a device the user may not open, with the remedy.
 std::string permissionAdvice(const std::string& path);
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -378,6 +381,36 @@ TEST_F(ModemBackendTest, ReleaseAndDestructionStopTheReaders)
     box->init();  // a second start reopens and re-arms
     EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
     box.reset();  // destroyed while running, as at unload: joins, no hang
+}
+
+// Whether the terminal at PATH is set for exclusive use (-1: cannot tell).
+int exclusiveFlag(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EBUSY ? 1 : -1;  // an ordinary user is refused
+    int on = -1;
+    if (::ioctl(fd, TIOCGEXCL, &on) != 0) on = -1;
+    ::close(fd);
+    return on;
+}
+
+// The flag outlives the descriptor: left set, every reopen by an ordinary
+// user fails with "device busy" (root is let through, so check the flag).
+TEST_F(ModemBackendTest, ClosedPortIsNoLongerExclusive)
+{
+    const std::vector<std::pair<const char*, void (*)(std::unique_ptr<Backend>&)>> endings = {
+        {"release", [](std::unique_ptr<Backend>& b) { b->release(); }},
+        {"destruction", [](std::unique_ptr<Backend>& b) { b.reset(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        FakeModem modem;
+        auto box = start({modem.path()});
+        ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+        EXPECT_EQ(exclusiveFlag(modem.path()), 1);
+        end(box);
+        EXPECT_EQ(exclusiveFlag(modem.path()), 0);
+    }
 }
 
 TEST_F(ModemBackendTest, StatusReportComesFromTheProgramHoldingThePorts)
