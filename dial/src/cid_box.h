@@ -8,6 +8,8 @@
 
 #include <cidbox.h>
 
+namespace dial {
+
 class CidBox final : public DialBox {
 public:
     int32_t init() override { return BX_Init(); }
@@ -15,3 +17,5 @@ public:
     int32_t getCount() override { return BX_GetCount(); }
     int32_t receiveCID(int32_t line, char *buffer) override { return BX_ReceiveCID(line, buffer); }
 };
+
+} // namespace dial

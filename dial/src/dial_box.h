@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace dial {
+
 // The box as the poll logic sees it; the program hands it the real driver
 // (CidBox), the tests a fake.
 class DialBox {
@@ -13,3 +15,5 @@ public:
     virtual int32_t getCount() = 0;
     virtual int32_t receiveCID(int32_t line, char *buffer) = 0;
 };
+
+} // namespace dial

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace dial {
+
 void DialLogic::SetupBox()
 {
     box_.init();
@@ -13,8 +15,8 @@ void DialLogic::SetupBox()
 
     // "共" + count + "线" always fits: 2 + 11 (sign and ten digits) + 2 + 1.
     char label[16];
-    std::snprintf(label, sizeof label, "%s%d%s", dialtext::kGong, static_cast<int>(lineCount_),
-                  dialtext::kXian);
+    std::snprintf(label, sizeof label, "%s%d%s", text::kGong, static_cast<int>(lineCount_),
+                  text::kXian);
     controls_.setDlgItemText(IDC_COUNT, label);
 
     controls_.setTimer(IDT_POLL, kPollPeriodMs);
@@ -33,7 +35,7 @@ void DialLogic::PollLines()
         std::memset(number, 0, sizeof number);
         const int32_t r = box_.receiveCID(i, number);
         if (r == -1) {
-            controls_.setDlgItemText(IDC_NUMBER, dialtext::kBoxError);
+            controls_.setDlgItemText(IDC_NUMBER, text::kBoxError);
             return;
         }
         if (r == 0)
@@ -42,8 +44,10 @@ void DialLogic::PollLines()
         // buffer, whatever the library wrote; a text too long for the field
         // is cut at its end.
         const int length = static_cast<int>(strnlen(number, sizeof number));
-        std::snprintf(display, sizeof display, "%s%d:%.*s", dialtext::kXian, static_cast<int>(i),
+        std::snprintf(display, sizeof display, "%s%d:%.*s", text::kXian, static_cast<int>(i),
                       length, number);
         controls_.setDlgItemText(IDC_NUMBER, display);
     }
 }
+
+} // namespace dial

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace dial {
+
 inline constexpr int IDC_NUMBER = 1011;  // the number field
 inline constexpr int IDC_COUNT = 1013;   // the line-count label
 inline constexpr int IDT_POLL = 1002;    // the poll timer
@@ -45,3 +47,5 @@ private:
     DialControls &controls_;
     int32_t lineCount_ = 0;
 };
+
+} // namespace dial

@@ -5,7 +5,7 @@
 // are those bytes; the comment beside each shows the text.
 #pragma once
 
-namespace dialtext {
+namespace dial::text {
 
 inline constexpr char kGong[] = "\xB9\xB2";  // 共
 inline constexpr char kXian[] = "\xCF\xDF";  // 线
@@ -26,4 +26,4 @@ inline constexpr char kCountInitial[] = "\xB9\xB2" "0" "\xCF\xDF";
 // 来电显示 (the caption of the number field)
 inline constexpr char kFieldCaption[] = "\xC0\xB4\xB5\xE7\xCF\xD4\xCA\xBE";
 
-}  // namespace dialtext
+} // namespace dial::text

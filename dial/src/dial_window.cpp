@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace dial {
+
 namespace {
 
 // The dialog font: 8 point "MS Sans Serif" where it is installed, else the
@@ -25,7 +27,7 @@ QFont dialogFont()
     return font;
 }
 
-// Dialog units to pixels, as the Windows dialog manager converts them: the
+// Dialog units to pixels: the
 // font's base units are the average width of "A".."Z" "a".."z" (rounded)
 // and the font height; x = du * baseX / 4, y = du * baseY / 8, each value
 // rounded to the nearest pixel.
@@ -60,7 +62,7 @@ DialWindow::DialWindow(DialBox &box)
                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       logic_(box, *this)
 {
-    setWindowTitle(gb2312_.decode(dialtext::kCaption));
+    setWindowTitle(gb2312_.decode(text::kCaption));
     setWindowIcon(QIcon(QStringLiteral(":/dial/idi_dial-32.png")));
     setFont(dialogFont());
     QPalette lightGrey = palette();
@@ -72,11 +74,11 @@ DialWindow::DialWindow(DialBox &box)
     const DialogUnits du(font());
     setFixedSize(du.rect(0, 0, 289, 88).size());
 
-    count_ = new QLabel(gb2312_.decode(dialtext::kCountInitial), this);
+    count_ = new QLabel(gb2312_.decode(text::kCountInitial), this);
     count_->setObjectName(QStringLiteral("IDC_COUNT"));
     count_->setGeometry(du.rect(201, 36, 46, 10));
 
-    auto *fieldCaption = new QLabel(gb2312_.decode(dialtext::kFieldCaption), this);
+    auto *fieldCaption = new QLabel(gb2312_.decode(text::kFieldCaption), this);
     fieldCaption->setObjectName(QStringLiteral("IDC_STATIC"));
     fieldCaption->setGeometry(du.rect(21, 39, 46, 10));
 
@@ -134,3 +136,5 @@ void DialWindow::closeEvent(QCloseEvent *event)
     pollTimer_.stop();
     event->accept();
 }
+
+} // namespace dial

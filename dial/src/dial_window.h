@@ -1,4 +1,8 @@
 // dial_window.h - the one window of the dial demo.
+//
+// Controls, timer and routines keep the names of the window's design
+// (`IDC_NUMBER`, `IDT_POLL`, `SetupBox`, `PollLines`), so that the code reads
+// side by side with it; everything else has this project's own names.
 #pragma once
 
 #include "dial_logic.h"
@@ -9,6 +13,8 @@
 
 class QLabel;
 class QLineEdit;
+
+namespace dial {
 
 class DialWindow final : public QWidget, public DialControls {
 public:
@@ -33,3 +39,5 @@ private:
     QLabel *count_;          // IDC_COUNT
     QLineEdit *number_;      // IDC_NUMBER
 };
+
+} // namespace dial

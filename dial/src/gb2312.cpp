@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace dial {
+
 Gb2312Decoder::Gb2312Decoder() : cd_(iconv_open("UTF-16LE", "GB2312"))
 {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
@@ -37,3 +39,5 @@ QString Gb2312Decoder::decode(const char *text) const
     }
     return result;
 }
+
+} // namespace dial

@@ -5,6 +5,8 @@
 
 #include <iconv.h>
 
+namespace dial {
+
 class Gb2312Decoder {
 public:
     Gb2312Decoder();
@@ -19,3 +21,5 @@ public:
 private:
     iconv_t cd_;
 };
+
+} // namespace dial

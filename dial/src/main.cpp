@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     // Lets Wayland desktops match the window to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.cidbox_kit.dial"));
 
-    CidBox box;
-    DialWindow window(box);
+    dial::CidBox box;
+    dial::DialWindow window(box);
     window.showAndPaint();
     window.SetupBox();
     return app.exec();

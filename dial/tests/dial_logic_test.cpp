@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace dial {
+
 namespace {
 
 // UTF-8 to the GB2312 bytes the program writes.
@@ -139,3 +141,5 @@ INSTANTIATE_TEST_SUITE_P(Dial, PollLinesTest, testing::ValuesIn(kCases),
                          [](const auto &param) { return std::string(param.param.name); });
 
 }  // namespace
+
+} // namespace dial

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+namespace dial {
+
 namespace {
 
 // A four-line box whose lines answer what the test puts in `pending`.
@@ -132,6 +134,8 @@ TEST_F(DialWindowTest, ClosingStopsThePoll)
 }
 
 }  // namespace
+
+} // namespace dial
 
 int main(int argc, char **argv)
 {

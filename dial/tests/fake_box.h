@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace dial {
+
 // Round 0 is the set-up's BX_GetCount, round 1 the first tick, and so on.
 struct Answer {
     int round;
@@ -74,3 +76,5 @@ public:
 private:
     std::string &trace_;
 };
+
+} // namespace dial

@@ -1,4 +1,4 @@
-#include "BindingErrorBox.h"
+#include "binding_error_box.h"
 
 #include <QMessageBox>
 

@@ -2,7 +2,7 @@
 // found at its first call.
 #pragma once
 
-#include "Box.h"
+#include "box.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "code_page.h"
 
 #include <langinfo.h>
 

@@ -1,7 +1,7 @@
-#include "Form1.h"
+#include "form1.h"
 
-#include "BindingErrorBox.h"
-#include "Twips.h"
+#include "binding_error_box.h"
+#include "twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,9 +1,13 @@
 // The line-view form: two labels and a text box in one row, and Timer1.
 // Its events go to Form1Logic; a box function that cannot be bound ends
 // the program after an error message.
+//
+// Controls and handlers keep the names of the window's design (`Label6`,
+// `Text2`, `Timer1Timer`), so that the code reads side by side with it;
+// everything else has this project's own names.
 #pragma once
 
-#include "Form1Logic.h"
+#include "form1_logic.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Form1Logic.h"
+#include "form1_logic.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,14 +3,16 @@
 // events here and shows what it is told.
 #pragma once
 
-#include "Box.h"
-#include "CodePage.h"
+#include "box.h"
+#include "code_page.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <cidbox.h>
 
 namespace lineview {
 
@@ -31,7 +33,7 @@ class Form1Logic {
 public:
     static constexpr std::int32_t kDeviceType = 4;  // LX4/KA4/LX16/KA16
     static constexpr int kTickMilliseconds = 200;
-    static constexpr std::size_t kNumberBytes = 16;
+    static constexpr std::size_t kNumberBytes = CIDBOX_BUFFER_SIZE;
     static constexpr const char *kBoxErrorText = "4路主叫号码接收盒是否安装!";
 
     Form1Logic(Box &box, Form1View &view, const CodePageDecoder &decoder);

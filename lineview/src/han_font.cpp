@@ -1,4 +1,4 @@
-#include "HanFont.h"
+#include "han_font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

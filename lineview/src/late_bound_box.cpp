@@ -1,4 +1,4 @@
-#include "LateBoundBox.h"
+#include "late_bound_box.h"
 
 #include <dlfcn.h>
 #include <link.h>

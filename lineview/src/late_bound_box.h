@@ -4,7 +4,7 @@
 // later calls reuse the address found then.
 #pragma once
 
-#include "Box.h"
+#include "box.h"
 
 #include <cidbox.h>
 

@@ -1,4 +1,4 @@
-#include "LibrarySearchPath.h"
+#include "library_search_path.h"
 
 #include <unistd.h>
 

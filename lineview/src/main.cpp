@@ -1,10 +1,10 @@
 // lineview: shows the latest calling number of a caller-ID box, with the
 // line it came in on, five times a second.
-#include "CodePage.h"
-#include "Form1.h"
-#include "HanFont.h"
-#include "LateBoundBox.h"
-#include "LibrarySearchPath.h"
+#include "code_page.h"
+#include "form1.h"
+#include "han_font.h"
+#include "late_bound_box.h"
+#include "library_search_path.h"
 
 #include <QApplication>
 #include <QIcon>

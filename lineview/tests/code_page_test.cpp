@@ -1,5 +1,5 @@
 // The codeset the numbers are read in follows the locale the program runs in.
-#include "CodePage.h"
+#include "code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // caller's 16 bytes.
 #pragma once
 
-#include "Box.h"
+#include "box.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The load and tick decisions of Form1 against a fake box: which lines are
 // asked and what Text2 and Label6 show, for the edge cases of the 16-bit
 // rules, the shared buffer and the code page.
-#include "FakeBox.h"
-#include "Form1Logic.h"
+#include "fake_box.h"
+#include "form1_logic.h"
 
 #include <gtest/gtest.h>
 

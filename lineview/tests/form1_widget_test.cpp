@@ -1,8 +1,8 @@
 // Form1 as a widget (offscreen): its controls, their twips layout, the
 // Simplified Chinese Han face, and its events driving a fake box.
-#include "FakeBox.h"
-#include "Form1.h"
-#include "HanFont.h"
+#include "fake_box.h"
+#include "form1.h"
+#include "han_font.h"
 
 #include <QApplication>
 #include <QGlyphRun>

@@ -1,6 +1,6 @@
 // Which LD_LIBRARY_PATH entries would let the loader take the box library
 // from the current directory.
-#include "LibrarySearchPath.h"
+#include "library_search_path.h"
 
 #include <gtest/gtest.h>
 

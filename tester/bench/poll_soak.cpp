@@ -47,7 +47,7 @@ public:
             return -1;
         if ((line - tick % 16 + 16) % 16 >= calling_)
             return 0;
-        std::snprintf(buffer, 16, "139%08d", tick);
+        std::snprintf(buffer, CIDBOX_BUFFER_SIZE, "139%08d", tick);
         return static_cast<int32_t>(std::strlen(buffer));
     }
 

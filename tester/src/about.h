@@ -1,4 +1,8 @@
 // The about box of Test.
+//
+// Controls and handlers keep the names of the window's design
+// (`SpeedButton2`, `SpeedButton2Click`), so that the code reads side by side
+// with it; everything else has this project's own names.
 #pragma once
 
 #include "modal_form.h"

@@ -1,4 +1,8 @@
 // The message dialog of Test, used as its error box by ShowErrorMessage.
+//
+// Controls and handlers keep the names of the window's design (`Label1`,
+// `ButtonOk`, `ButtonOkClick`), so that the code reads side by side with it;
+// everything else has this project's own names.
 #pragma once
 
 #include "modal_form.h"

@@ -4,8 +4,12 @@
 // Geometry: positions and sizes are the 96-dpi design pixels, used as Qt's
 // logical pixels, which Qt scales by the screen's device-pixel ratio (fonts
 // too, as they are set in pixels). The design client area of 358 x 465
-// excludes the menu bar, as on the desktop it was drawn for: here the menu
-// bar sits above it inside the window, and the window manager adds its frame.
+// excludes the menu bar: the menu bar sits above it inside the window, and
+// the window manager adds its frame.
+//
+// Controls and handlers keep the names of the window's design (`LBMsg`,
+// `N8Click`, `Timer1Timer`), so that the code reads side by side with it;
+// everything else has this project's own names.
 #pragma once
 
 #include "box_interface.h"

@@ -1,13 +1,13 @@
-// What Test's two secondary windows share: a form of the class library the
-// windows were designed with, shown only modally, centred on the screen,
-// with one panel filling its client area.
+// What Test's two secondary windows share: a dialog shown only modally,
+// centred on the screen, with one panel filling its client area, that ends
+// with a modal result.
 #pragma once
 
 #include <QDialog>
 
 namespace tester {
 
-// Modal results of that class library.
+// The results a modal window ends with.
 enum ModalResult { mrNone = 0, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 class ModalForm : public QDialog {

@@ -1,5 +1,5 @@
-// The desktop's standard colours as Test's windows were designed with them
-// (the classic Windows values), so the look does not depend on the Qt style.
+// The standard colours of Test's windows (button face, menu, scroll bar),
+// fixed, so that the look does not depend on the Qt style.
 #pragma once
 
 #include <QColor>

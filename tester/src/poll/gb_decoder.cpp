@@ -8,7 +8,7 @@ namespace tester {
 namespace {
 
 // GB18030 reads every GB2312 byte sequence exactly as GB2312 does, and also
-// the GBK characters that the Windows "GB2312" code page (936) produces.
+// the GBK characters that boxes sending "GB2312" as code page 936 produce.
 constexpr const char* kSourceCodeset = "GB18030";
 constexpr char kReplacement[] = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cidbox.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -29,8 +31,8 @@ public:
     static constexpr int kListLimit = 400;
     // The caller-number buffer handed to the box: a number of at most
     // kNumberMax bytes and the zero byte behind it.
-    static constexpr int kBufferSize = 16;
-    static constexpr int kNumberMax = kBufferSize - 1;
+    static constexpr int kBufferSize = CIDBOX_BUFFER_SIZE;
+    static constexpr int kNumberMax = CIDBOX_NUMBER_MAX;
 
     PollTick(Box& box, MessageLog& log, std::function<QString()> timeText);
 
