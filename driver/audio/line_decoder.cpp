@@ -8,9 +8,12 @@ namespace cidbox::audio {
 const char* standardName(Standard s)
 {
     switch (s) {
-    case Standard::Bell202: return "bell202";
-    case Standard::V23: return "v23";
-    case Standard::Dtmf: return "dtmf";
+    case Standard::Bell202:
+        return "bell202";
+    case Standard::V23:
+        return "v23";
+    case Standard::Dtmf:
+        return "dtmf";
     }
     return "?";
 }

@@ -24,20 +24,20 @@ const char* standardName(Standard);
 // One caller-ID message heard on the line.
 struct Message {
     Standard standard = Standard::Bell202;
-    double offsetSeconds = 0;   // where the burst starts in this line's stream
-    bool accepted = false;      // passed every check (checksum, framing, completeness)
-    std::string reason;         // why it was rejected, empty when accepted
-    std::string number;         // digits, or "P" (withheld) / "O" (unavailable)
-    std::string name;           // empty when absent
-    std::string dateTime;       // "MMDDhhmm" when present, else empty
-    double endSeconds = 0;      // where the burst ends in this line's stream
+    double offsetSeconds = 0; // where the burst starts in this line's stream
+    bool accepted = false;    // passed every check (checksum, framing, completeness)
+    std::string reason;       // why it was rejected, empty when accepted
+    std::string number;       // digits, or "P" (withheld) / "O" (unavailable)
+    std::string name;         // empty when absent
+    std::string dateTime;     // "MMDDhhmm" when present, else empty
+    double endSeconds = 0;    // where the burst ends in this line's stream
 };
 
 // One phone line (one channel); all three standards at once. Messages come
 // out of feed() as soon as their checks pass (or fail, with the reason).
 class LineDecoder {
 public:
-    explicit LineDecoder(double sampleRate);   // 8000..48000
+    explicit LineDecoder(double sampleRate); // 8000..48000
     ~LineDecoder();
     LineDecoder(const LineDecoder&) = delete;
     LineDecoder& operator=(const LineDecoder&) = delete;

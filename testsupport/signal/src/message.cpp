@@ -33,7 +33,8 @@ std::vector<uint8_t> sdmf(const CallFields& f)
         body += f.numberAbsent;
     else
         body += f.number;
-    return frame(kSdmfCallerId, std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    return frame(kSdmfCallerId,
+                 std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
 }
 
 std::vector<uint8_t> mdmf(const std::vector<Parameter>& params, uint8_t type)
@@ -82,7 +83,7 @@ std::vector<uint8_t> corrupt(std::vector<uint8_t> m, Corruption c)
         if (m.size() >= 2) {
             ++m[1];
             m.pop_back();
-            m.push_back(checksum(m));   // a consistent checksum: only the length is wrong
+            m.push_back(checksum(m)); // a consistent checksum: only the length is wrong
         }
         break;
     case Corruption::NoMessage:
@@ -99,10 +100,14 @@ std::string dtmfDigits(const CallFields& f, DtmfForm form)
     if (f.numberAbsent)
         return "D3#";
     switch (form) {
-    case DtmfForm::AC: return "A" + f.number + "C";
-    case DtmfForm::AHash: return "A" + f.number + "#";
-    case DtmfForm::DC: return "D" + f.number + "C";
-    case DtmfForm::HashEnd: return f.number + "#";
+    case DtmfForm::AC:
+        return "A" + f.number + "C";
+    case DtmfForm::AHash:
+        return "A" + f.number + "#";
+    case DtmfForm::DC:
+        return "D" + f.number + "C";
+    case DtmfForm::HashEnd:
+        return f.number + "#";
     }
     return f.number;
 }

@@ -40,7 +40,8 @@ std::vector<float> modulateFsk(std::span<const uint8_t> bytes, const FskOptions&
     const double mark = (bell ? 1200.0 : 1300.0) * o.frequencyScale;
     const double space = (bell ? 2200.0 : 2100.0) * o.frequencyScale;
     const double bitSeconds = 1.0 / (1200.0 * o.bitRateScale);
-    const auto total = static_cast<std::size_t>(std::llround(bits.size() * bitSeconds * o.sampleRate));
+    const auto total =
+        static_cast<std::size_t>(std::llround(bits.size() * bitSeconds * o.sampleRate));
 
     std::vector<float> out(total);
     double phase = o.startPhase;
@@ -77,8 +78,8 @@ std::vector<float> modulateDtmf(std::string_view symbols, const DtmfOptions& o)
         const double fh = high[k % 4] * o.frequencyScale;
         for (std::size_t n = 0; n < tone; ++n) {
             const double t = n / o.sampleRate;
-            out.push_back(static_cast<float>(o.amplitude * std::sin(kTwoPi * fl * t)
-                                             + highAmplitude * std::sin(kTwoPi * fh * t)));
+            out.push_back(static_cast<float>(o.amplitude * std::sin(kTwoPi * fl * t) +
+                                             highAmplitude * std::sin(kTwoPi * fh * t)));
         }
         if (s + 1 < symbols.size())
             out.insert(out.end(), pause, 0.0f);
@@ -92,7 +93,8 @@ std::vector<float> toneAlert(double sampleRate, double ms, double amplitude)
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = i / sampleRate;
-        out[i] = static_cast<float>(amplitude * (std::sin(kTwoPi * 2130 * t) + std::sin(kTwoPi * 2750 * t)));
+        out[i] = static_cast<float>(amplitude *
+                                    (std::sin(kTwoPi * 2130 * t) + std::sin(kTwoPi * 2750 * t)));
     }
     return out;
 }

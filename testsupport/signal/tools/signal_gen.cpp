@@ -162,9 +162,10 @@ int main(int argc, char** argv)
             } else if (a == "--name-absent") {
                 c.fields.nameAbsent = value().at(0);
             } else if (a == "--dtmf") {
-                static const std::map<std::string, DtmfForm> forms = {
-                    {"ac", DtmfForm::AC}, {"a#", DtmfForm::AHash}, {"dc", DtmfForm::DC},
-                    {"#", DtmfForm::HashEnd}};
+                static const std::map<std::string, DtmfForm> forms = {{"ac", DtmfForm::AC},
+                                                                      {"a#", DtmfForm::AHash},
+                                                                      {"dc", DtmfForm::DC},
+                                                                      {"#", DtmfForm::HashEnd}};
                 const auto f = forms.find(value());
                 if (f == forms.end())
                     fail("unknown DTMF form");
@@ -175,8 +176,10 @@ int main(int argc, char** argv)
                 c.raw = hexBytes(value());
             } else if (a == "--corrupt") {
                 static const std::map<std::string, Corruption> kinds = {
-                    {"checksum", Corruption::BadChecksum}, {"truncated", Corruption::Truncated},
-                    {"length", Corruption::WrongLength}, {"nomessage", Corruption::NoMessage}};
+                    {"checksum", Corruption::BadChecksum},
+                    {"truncated", Corruption::Truncated},
+                    {"length", Corruption::WrongLength},
+                    {"nomessage", Corruption::NoMessage}};
                 const auto k = kinds.find(value());
                 if (k == kinds.end())
                     fail("unknown corruption");
@@ -229,7 +232,9 @@ int main(int argc, char** argv)
     info.channels = scene.lines;
     const bool flac = out.size() > 5 && out.substr(out.size() - 5) == ".flac";
     info.format = flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
-    info.format |= sample == "float" ? SF_FORMAT_FLOAT : sample == "s32" ? SF_FORMAT_PCM_32 : SF_FORMAT_PCM_16;
+    info.format |= sample == "float" ? SF_FORMAT_FLOAT
+                   : sample == "s32" ? SF_FORMAT_PCM_32
+                                     : SF_FORMAT_PCM_16;
     if (flac && sample != "s16")
         info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
     SNDFILE* f = sf_open(out.c_str(), SFM_WRITE, &info);
@@ -244,7 +249,8 @@ int main(int argc, char** argv)
     for (std::size_t n = 0; n < frames; ++n)
         for (std::size_t l = 0; l < lines.size(); ++l)
             interleaved[n * lines.size() + l] = lines[l][n];
-    const sf_count_t written = sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(frames));
+    const sf_count_t written =
+        sf_writef_float(f, interleaved.data(), static_cast<sf_count_t>(frames));
     sf_close(f);
     if (written != static_cast<sf_count_t>(frames)) {
         std::fprintf(stderr, "cidbox_signal_gen: %s: short write\n", out.c_str());
@@ -256,8 +262,8 @@ int main(int argc, char** argv)
         for (const ScenePart& p : scene.parts) {
             const CallFields& fl = p.call.fields;
             std::string number = fl.numberAbsent ? std::string(1, fl.numberAbsent) : fl.number;
-            e << p.line + 1 << '\t' << p.at << '\t' << standardText(p.call.standard) << '\t' << number
-              << '\t' << fl.name << '\t' << fl.dateTime << '\n';
+            e << p.line + 1 << '\t' << p.at << '\t' << standardText(p.call.standard) << '\t'
+              << number << '\t' << fl.name << '\t' << fl.dateTime << '\n';
         }
         if (!e)
             return 1;

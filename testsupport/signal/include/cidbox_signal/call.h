@@ -16,23 +16,23 @@ namespace cidbox::testsignal {
 
 enum class CallStandard { Bell202, V23, Dtmf };
 enum class FskFormat {
-    Sdmf,   // type 04 (Bell 202 practice)
-    Mdmf,   // type 80
-    Uk,     // type 80 after the tone alert, short seizure and mark (V.23 in the UK)
+    Sdmf, // type 04 (Bell 202 practice)
+    Mdmf, // type 80
+    Uk,   // type 80 after the tone alert, short seizure and mark (V.23 in the UK)
 };
 
 struct CallSpec {
     CallStandard standard = CallStandard::Bell202;
     FskFormat format = FskFormat::Mdmf;
     CallFields fields;
-    std::vector<Parameter> extra;     // more ETSI parameters after the usual ones
-    std::vector<uint8_t> raw;         // when set: these bytes instead of a built message
+    std::vector<Parameter> extra; // more ETSI parameters after the usual ones
+    std::vector<uint8_t> raw;     // when set: these bytes instead of a built message
     DtmfForm dtmfForm = DtmfForm::AC;
-    std::string dtmfRaw;              // when set: these DTMF symbols instead
+    std::string dtmfRaw; // when set: these DTMF symbols instead
     Corruption corruption = Corruption::None;
-    double levelDbm0 = -13;           // per tone (DTMF: the low-group tone)
-    std::optional<int> seizureBits;   // default: 300 (UK: 96)
-    std::optional<int> markBits;      // default: 180 (UK: 55)
+    double levelDbm0 = -13;         // per tone (DTMF: the low-group tone)
+    std::optional<int> seizureBits; // default: 300 (UK: 96)
+    std::optional<int> markBits;    // default: 180 (UK: 55)
     int marksBetweenBytes = 0;
     double frequencyScale = 1;
     double bitRateScale = 1;
@@ -51,14 +51,14 @@ std::vector<float> renderCall(const CallSpec&, double sampleRate);
 
 // Bursts placed on the lines of a recording.
 struct ScenePart {
-    int line = 0;            // 0-based channel
-    double at = 0;           // seconds from the start
+    int line = 0;  // 0-based channel
+    double at = 0; // seconds from the start
     CallSpec call;
 };
 struct Scene {
     double sampleRate = 8000;
     int lines = 1;
-    double seconds = 1;      // at least; grows to hold every burst
+    double seconds = 1; // at least; grows to hold every burst
     std::vector<ScenePart> parts;
 };
 // Per line, the samples of the whole scene through the channel (each line's

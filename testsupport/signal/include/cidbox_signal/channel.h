@@ -19,22 +19,23 @@ struct ChannelOptions {
     // Noise of a fixed level in the 0-4 kHz band, for lines without bursts
     // (or when no SNR is given).
     double noiseDbm0 = -INFINITY;
-    double humDb = -INFINITY;     // 50 Hz hum, peak relative to the signal's peak
+    double humDb = -INFINITY; // 50 Hz hum, peak relative to the signal's peak
     double humHz = 50;
-    double dcOffset = 0;          // full scale 1
-    double clipFraction = 0;      // clip at (1 - fraction) of the signal's peak
-    bool bandPass = false;        // 300-3400 Hz, 4th-order Butterworth each side
+    double dcOffset = 0;     // full scale 1
+    double clipFraction = 0; // clip at (1 - fraction) of the signal's peak
+    bool bandPass = false;   // 300-3400 Hz, 4th-order Butterworth each side
     uint64_t seed = 1;
 };
 
 // The measures of the clean signal that the options are relative to.
 struct SignalMeasure {
-    double burstPower = 0;   // mean square over the bursts
-    double peak = 0;         // largest magnitude
+    double burstPower = 0; // mean square over the bursts
+    double peak = 0;       // largest magnitude
 };
 
 // Applies the channel to one line's samples in place.
-void applyChannel(std::vector<float>& samples, double sampleRate, SignalMeasure, const ChannelOptions&);
+void applyChannel(std::vector<float>& samples, double sampleRate, SignalMeasure,
+                  const ChannelOptions&);
 
 // Deterministic Gaussian noise (Box-Muller on a 64-bit generator), the same on
 // every platform.

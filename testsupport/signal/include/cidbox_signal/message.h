@@ -36,16 +36,16 @@ inline constexpr uint8_t kMdmfMessageWaiting = 0x82;
 
 struct Parameter {
     uint8_t type;
-    std::string value;   // raw bytes
+    std::string value; // raw bytes
 };
 
 // What the exchange knows about a call.
 struct CallFields {
-    std::string number;      // digits; empty when absent
-    char numberAbsent = 0;   // 'P' (withheld) or 'O' (unavailable) instead of a number
-    std::string name;        // empty when absent
-    char nameAbsent = 0;     // 'P' or 'O'
-    std::string dateTime;    // "MMDDhhmm", empty when not sent
+    std::string number;    // digits; empty when absent
+    char numberAbsent = 0; // 'P' (withheld) or 'O' (unavailable) instead of a number
+    std::string name;      // empty when absent
+    char nameAbsent = 0;   // 'P' or 'O'
+    std::string dateTime;  // "MMDDhhmm", empty when not sent
 };
 
 // The byte that makes the sum of all bytes zero (mod 256).
@@ -67,19 +67,19 @@ std::vector<Parameter> callParameters(const CallFields&, const std::vector<Param
 // How a message is spoiled on its way.
 enum class Corruption {
     None,
-    BadChecksum,     // the checksum byte changed
-    Truncated,       // the last bytes are not sent
-    WrongLength,     // the length byte says one more than the body holds
-    NoMessage,       // nothing after the seizure and mark
+    BadChecksum, // the checksum byte changed
+    Truncated,   // the last bytes are not sent
+    WrongLength, // the length byte says one more than the body holds
+    NoMessage,   // nothing after the seizure and mark
 };
 std::vector<uint8_t> corrupt(std::vector<uint8_t> message, Corruption);
 
 // DTMF caller-ID forms, as the exchanges of various countries send them.
 enum class DtmfForm {
-    AC,         // A<number>C
-    AHash,      // A<number>#
-    DC,         // D<number>C
-    HashEnd,    // <number>#
+    AC,      // A<number>C
+    AHash,   // A<number>#
+    DC,      // D<number>C
+    HashEnd, // <number>#
 };
 // The digit string for a number; a withheld/unavailable call is sent as the
 // special codes D1# (withheld) and D3# (unavailable) whatever the form.

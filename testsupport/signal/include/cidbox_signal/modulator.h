@@ -20,14 +20,14 @@ double dbm0ToAmplitude(double dbm0);
 struct FskOptions {
     FskStandard standard = FskStandard::Bell202;
     double sampleRate = 8000;
-    int seizureBits = 300;       // alternating 0 and 1, starting with 0; 0: none
-    int markBits = 180;          // continuous 1 before the message; 0: none
-    int marksBetweenBytes = 0;   // extra stop bits after every byte
-    int trailingMarks = 2;       // 1 bits after the last byte, before the carrier stops
-    double frequencyScale = 1;   // both tones multiplied by this (0.98 = 2 % low)
-    double bitRateScale = 1;     // the bit rate multiplied by this
-    double amplitude = 0.5;      // peak
-    double startPhase = 0;       // radians
+    int seizureBits = 300;     // alternating 0 and 1, starting with 0; 0: none
+    int markBits = 180;        // continuous 1 before the message; 0: none
+    int marksBetweenBytes = 0; // extra stop bits after every byte
+    int trailingMarks = 2;     // 1 bits after the last byte, before the carrier stops
+    double frequencyScale = 1; // both tones multiplied by this (0.98 = 2 % low)
+    double bitRateScale = 1;   // the bit rate multiplied by this
+    double amplitude = 0.5;    // peak
+    double startPhase = 0;     // radians
 };
 
 // Seizure, mark, then each byte as start bit, 8 data bits (least significant
@@ -38,8 +38,8 @@ struct DtmfOptions {
     double sampleRate = 8000;
     double toneMs = 60;
     double pauseMs = 60;
-    double amplitude = 0.3;      // peak of the low-group tone
-    double twistDb = 0;          // high-group tone level above the low-group tone
+    double amplitude = 0.3; // peak of the low-group tone
+    double twistDb = 0;     // high-group tone level above the low-group tone
     double frequencyScale = 1;
 };
 
