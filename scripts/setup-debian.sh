@@ -15,8 +15,8 @@ packages=(
   # tests: a real X display, input, screenshots, accessibility bus
   xvfb xauth xdotool x11-utils imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi
-  # packaging checks
-  dpkg-dev fakeroot desktop-file-utils appstream
+  # packaging checks (man-db formats the manual pages)
+  dpkg-dev fakeroot desktop-file-utils appstream man-db
   # fuzzing the modem parsers (libFuzzer)
   clang libclang-rt-14-dev
   # style gates (scripts/lint.sh)
@@ -26,7 +26,14 @@ packages=(
 locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312)
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: sudo is not installed; as root run: bash $(realpath "$0") (or apt-get install sudo), then run this again" >&2
+    exit 1
+  fi
 }
 
 missing=()

@@ -66,7 +66,9 @@ check "cidbox.1 names version $CIDBOX_VERSION" grep -q "^\.TH CIDBOX 1 .*$CIDBOX
 # The manual page follows the command: every command of `cidbox --help` and
 # every option of each command's --help appears in it.
 cidbox=${CIDBOX_BUILD_DIR:-}/bin/cidbox
-if [ -x "$cidbox" ]; then
+if [ ! -x "$cidbox" ]; then
+  echo "SKIP: no built cidbox command to compare the manual page with"
+elif have man man-db; then
   page=$(MANWIDTH=200 man -l "$man" 2>/dev/null)
   commands=$("$cidbox" --help | sed -n '/^Commands:/,/^$/{s/^  \([a-z][a-z]*\( [a-z][a-z]*\)\{0,1\}\) .*/\1/p}' |
              sed 's/ \(unplug\|plug\)$/ unplug/' | sort -u)
@@ -79,8 +81,6 @@ if [ -x "$cidbox" ]; then
       check "cidbox.1 describes $c $opt" grep -q -- "$c .*$opt\|^ *$opt\b" <<<"$page"
     done
   done <<<"$commands"
-else
-  echo "SKIP: no built cidbox command to compare the manual page with"
 fi
 
 [ $ran -eq 1 ] || { echo "SKIP: none of the validators is installed"; exit 77; }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -162,33 +163,52 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
 }
 
+// Copies FILE into DIR (made if needed) with the mode MODE.
+void copyInto(const std::string& file, const std::string& dir, mode_t mode)
+{
+    std::filesystem::create_directories(dir);
+    const auto to = std::filesystem::path(dir) / std::filesystem::path(file).filename();
+    std::filesystem::copy_file(file, to, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(to.c_str(), mode);
+    ::chmod(dir.c_str(), 0755);
+}
+
 TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
 {
     FakeModem modem;
-    std::vector<std::string> argv = {CIDBOX_CLI_PATH, "monitor", "--seconds", "2.5"};
+    std::vector<std::string> argv = {CIDBOX_CLI_PATH, "monitor"};
+    std::unique_ptr<TempRuntimeDir> programs;
     if (::geteuid() == 0) {
-        // Root opens anything: run the command as nobody instead.
+        // Root opens anything: run the command as nobody instead, from copies
+        // in a folder nobody may enter (the build tree may be under /root).
         if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
         ASSERT_EQ(::chmod(modem.path().c_str(), 0600), 0);
+        programs = std::make_unique<TempRuntimeDir>();
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);  // the box stays where it was
+        ASSERT_EQ(::chmod(programs->path().c_str(), 0755), 0);
+        copyInto(CIDBOX_CLI_PATH, programs->path() + "/bin", 0755);
+        copyInto(CIDBOX_LIB_PATH, programs->path() + "/lib", 0644);
         ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                   "--clear-groups"});
+        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                programs->path() + "/bin/cidbox", "monitor"};
     } else {
         ASSERT_EQ(::chmod(modem.path().c_str(), 0), 0);
     }
-    const std::string out =
-        [&] {
-            Child c(argv, {setting({modem.path()})}, true);
-            c.waitFor("\x01", 10s);  // to the end: three or four attempts to open
-            c.stop();
-            return c.seen();
-        }();
+    // The debug setting tells each attempt to open: the remedy must come
+    // once over several of them.
+    Child monitor(argv, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+    const std::string attempt = modem.path() + ": cannot open " + modem.path();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(monitor.waitFor(attempt), "") << monitor.seen();
+    if (monitor.seen().find("box error on line 0") == std::string::npos) {
+        EXPECT_NE(monitor.waitFor("box error on line 0"), "") << monitor.seen();
+    }
+    monitor.stop();
+    const std::string& out = monitor.seen();
     const std::string advice = "no permission to open the modem " + modem.path();
     const auto first = out.find(advice);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(advice, first + 1), std::string::npos) << "reported more than once:\n" << out;
     EXPECT_NE(out.find("usermod -aG"), std::string::npos) << out;
-    EXPECT_NE(out.find("box error on line 0"), std::string::npos) << out;
 }
 
 TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
