@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-debian.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}   # JOBS limits the build and test jobs
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$jobs}
 
 presets=(default)
