@@ -3,7 +3,7 @@
 #include "args.h"
 #include "commands.h"
 
-#include "diag.h"
+#include "core/diag.h"
 
 #include <cstdio>
 #include <exception>

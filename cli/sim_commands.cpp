@@ -4,9 +4,9 @@
 #include "demo_numbers.h"
 #include "stop_signal.h"
 
-#include "device_setting.h"
-#include "diag.h"
-#include "sim_box.h"
+#include "core/device_setting.h"
+#include "core/diag.h"
+#include "sim/sim_box.h"
 
 #include <cstdio>
 #include <ctime>

@@ -2,10 +2,10 @@
 // state of the box it names.
 #include "commands.h"
 
-#include "device_setting.h"
-#include "diag.h"
-#include "modem_backend.h"
-#include "sim_box.h"
+#include "core/device_setting.h"
+#include "core/diag.h"
+#include "modem/modem_backend.h"
+#include "sim/sim_box.h"
 
 #include <cstdio>
 

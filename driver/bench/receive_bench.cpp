@@ -3,8 +3,8 @@
 // a second). Each figure is the median of 10 repetitions.
 #include "cidbox.h"
 
-#include "diag.h"
-#include "sim_box.h"
+#include "core/diag.h"
+#include "sim/sim_box.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 
 #include "diag.h"
 #include "missing_backend.h"
-#include "modem_backend.h"
-#include "sim_backend.h"
+#include "modem/modem_backend.h"
+#include "sim/sim_backend.h"
 
 namespace cidbox {
 

@@ -2,7 +2,7 @@
 // "modem:PATH[,PATH...]" is one line of the box.
 #pragma once
 
-#include "backend.h"
+#include "core/backend.h"
 
 #include <memory>
 #include <string>

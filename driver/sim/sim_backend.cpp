@@ -1,7 +1,7 @@
 #include "sim_backend.h"
 
-#include "diag.h"
-#include "missing_backend.h"
+#include "core/diag.h"
+#include "core/missing_backend.h"
 #include "sim_reader.h"
 
 #include <ctime>

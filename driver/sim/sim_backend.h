@@ -1,7 +1,7 @@
 // The simulated box as a backend of the library.
 #pragma once
 
-#include "backend.h"
+#include "core/backend.h"
 
 namespace cidbox {
 

@@ -1,6 +1,6 @@
 #include "sim_box.h"
 
-#include "state_dir.h"
+#include "core/state_dir.h"
 
 #include <cerrno>
 #include <cstring>

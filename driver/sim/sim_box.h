@@ -3,7 +3,7 @@
 // flock while it changes the state; readers (SimReader) never lock.
 #pragma once
 
-#include "diag.h"
+#include "core/diag.h"
 #include "sim_layout.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 // process: writer threads place calls as fast as they can while readers
 // poll. No reader may ever see a torn number, a number twice, or numbers
 // out of order.
-#include "sim_box.h"
-#include "sim_reader.h"
+#include "sim/sim_box.h"
+#include "sim/sim_reader.h"
 
 #include "child_process.h"
 

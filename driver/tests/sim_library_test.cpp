@@ -2,7 +2,7 @@
 // dynamic loader in probe processes, calls placed by the cidbox command.
 #include "box_fixture.h"
 
-#include "sim_layout.h"
+#include "sim/sim_layout.h"
 
 #include <gtest/gtest.h>
 
