@@ -4,11 +4,17 @@
 
 #include "args.h"
 
+#include <string>
+#include <vector>
+
 namespace cidbox::cli {
 
 int runSim(const Args& args);
 int runMonitor(const Args& args);
 int runStatus(const Args& args);
+int runDecode(const Args& args);
+// Decodes FILES; the exit status (1 when a file cannot be read).
+int runDecode(bool json, bool all, const std::vector<std::string>& files);
 
 extern const char* const kMainUsage;
 

@@ -22,10 +22,14 @@ const char* const kMainUsage =
     "  sim status             shows the simulated box\n"
     "  monitor [--json]       prints the calls the configured box reports\n"
     "  status                 shows the device setting in force and its box\n"
+    "  decode [--json] [--all] FILE...   decodes caller-ID in sound files\n"
     "\n"
     "The library reads the device setting from CIDBOX_DEVICE, else from the file\n"
     "$XDG_CONFIG_HOME/cidbox/device (default ~/.config/cidbox/device), else uses sim.\n"
-    "Values: sim, modem:PATH[,PATH...]. Use COMMAND --help for details.\n";
+    "Values: sim, modem:PATH[,PATH...], audio:SOURCE[;SOURCE...] where a SOURCE is an\n"
+    "ALSA capture device (default, hw:1,0, plughw:CARD=Device,DEV=0) or file:PATH;\n"
+    "sources are separated by ';' (ALSA names hold commas). Use COMMAND --help for\n"
+    "details.\n";
 
 } // namespace cidbox::cli
 
@@ -49,6 +53,8 @@ int main(int argc, char** argv)
             return runMonitor(rest);
         if (args[0] == "status")
             return runStatus(rest);
+        if (args[0] == "decode")
+            return runDecode(rest);
         throw UsageError("unknown command \"" + std::string(args[0]) + "\" (see cidbox --help)");
     } catch (const UsageError& e) {
         cidbox::reportAlways(e.what());

@@ -2,6 +2,8 @@
 // state of the box it names.
 #include "commands.h"
 
+#include "audio/audio_backend.h"
+#include "core/backend_select.h"
 #include "core/device_setting.h"
 #include "core/diag.h"
 #include "modem/modem_backend.h"
@@ -42,12 +44,16 @@ int runStatus(const Args& args)
         std::printf("device: %s, from %s\n", s.value.c_str(), s.source.c_str());
         std::fputs(modemStatusReport(s.modemPaths).c_str(), stdout);
         return kExitOk;
+    case DeviceSetting::Kind::Audio:
+        std::printf("device: %s, from %s\n", s.value.c_str(), s.source.c_str());
+        std::fputs(audioStatusReport(s.audioSources, runtimeFolder()).c_str(), stdout);
+        return kExitOk;
     case DeviceSetting::Kind::Invalid:
         break;
     }
-    std::printf("device: missing box; the setting%s from %s cannot be used (%s; expected sim or "
-                "modem:PATH[,PATH...])\n",
-                s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(), s.error.c_str());
+    std::printf("device: missing box; the setting%s from %s cannot be used (%s; expected %s)\n",
+                s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(), s.error.c_str(),
+                kSettingForms);
     return kExitFailed;
 }
 

@@ -6,6 +6,13 @@
 
 namespace cidbox {
 
+// The forms a setting may take, for messages.
+inline constexpr const char* kSettingForms =
+    "sim, modem:PATH[,PATH...] or audio:SOURCE[;SOURCE...]";
+
+// The private runtime folder for status files ("" when it cannot be used).
+std::string runtimeFolder();
+
 // An invalid setting gives the missing box, after saying why once on stderr.
 std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting);
 

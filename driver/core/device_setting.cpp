@@ -79,6 +79,18 @@ DeviceSetting parseDeviceSetting(std::string_view value, std::string source)
         s.source = std::move(source);
         return s;
     }
+    constexpr std::string_view audio = "audio:";
+    if (value.substr(0, audio.size()) == audio) {
+        audio::SourceList list = audio::parseSources(value.substr(audio.size()));
+        if (!list.error.empty())
+            return invalid(value, std::move(source), list.error);
+        DeviceSetting s;
+        s.kind = DeviceSetting::Kind::Audio;
+        s.audioSources = std::move(list.sources);
+        s.value = std::string(value);
+        s.source = std::move(source);
+        return s;
+    }
     return invalid(value, std::move(source), "unknown device");
 }
 

@@ -1,8 +1,11 @@
 // The device setting: which box the library drives. Read from the
 // environment variable CIDBOX_DEVICE, else from the one-line file
 // cidbox/device in the user's config folder ($XDG_CONFIG_HOME, default
-// ~/.config), else the simulated box. Values: "sim", "modem:PATH[,PATH...]".
+// ~/.config), else the simulated box. Values: "sim", "modem:PATH[,PATH...]",
+// "audio:SOURCE[;SOURCE...]".
 #pragma once
+
+#include "audio/audio_setting.h"
 
 #include <string>
 #include <string_view>
@@ -11,9 +14,10 @@
 namespace cidbox {
 
 struct DeviceSetting {
-    enum class Kind { Sim, Modem, Invalid };
+    enum class Kind { Sim, Modem, Audio, Invalid };
     Kind kind = Kind::Sim;
     std::vector<std::string> modemPaths;  // Kind::Modem: one device per line
+    std::vector<audio::SourceSpec> audioSources;  // Kind::Audio: each channel a line
     std::string value;                    // the value as read ("" for the default)
     std::string source;                   // where it came from, for messages
     std::string error;                    // Kind::Invalid: why

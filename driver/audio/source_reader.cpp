@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+#include "source_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace cidbox::audio {
+namespace {
+
+constexpr std::size_t kMaxNumberChars = 15;  // the callers' buffers hold 15 and a zero
+
+} // namespace
+
+const char* stateName(SourceState s)
+{
+    switch (s) {
+    case SourceState::Starting: return "starting";
+    case SourceState::Open: return "open";
+    case SourceState::Down: return "down";
+    case SourceState::Ended: return "ended";
+    case SourceState::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+SourceReader::SourceReader(SourceSpec spec, std::unique_ptr<SampleSource> source,
+                           DecoderFactory decoders, ReaderTimings timings,
+                           std::function<void()> statusChanged)
+    : spec_(std::move(spec)), source_(std::move(source)), decoders_(std::move(decoders)),
+      timings_(timings), statusChanged_(std::move(statusChanged))
+{
+    status_.source = describe(spec_);
+    if (spec_.channels > 0)
+        fixLineCount(spec_.channels);
+}
+
+SourceReader::~SourceReader() { stop(); }
+
+void SourceReader::start()
+{
+    if (thread_.joinable())
+        return;
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void SourceReader::stop()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
+    thread_.join();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+    wakeFd_ = -1;
+    std::lock_guard lock(m_);
+    status_.state = SourceState::Stopped;
+}
+
+void SourceReader::fixLineCount(int n)
+{
+    // Called with m_ held, or from the constructor.
+    countFixed_ = true;
+    lines_ = n;
+    queues_.resize(static_cast<std::size_t>(n));
+    status_.lines = n;
+    status_.levels.resize(static_cast<std::size_t>(n));
+}
+
+int SourceReader::settleLineCount(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_);
+    cv_.wait_until(lock, deadline, [this] { return countFixed_; });
+    if (!countFixed_)
+        fixLineCount(1);
+    return lines_;
+}
+
+int32_t SourceReader::receive(int line, char out[16])
+{
+    std::lock_guard lock(m_);
+    if (line < 0 || line >= lines_)
+        return -1;
+    auto& q = queues_[static_cast<std::size_t>(line)];
+    if (!q.empty()) {
+        const std::string& s = q.front();
+        const std::size_t n = std::min(s.size(), kMaxNumberChars);
+        std::memcpy(out, s.data(), n);
+        out[n] = '\0';
+        q.pop_front();
+        return static_cast<int32_t>(n);
+    }
+    switch (status_.state) {
+    case SourceState::Starting:
+    case SourceState::Ended:
+        return 0;
+    case SourceState::Open:
+        return line < channelsOpen_ ? 0 : -1;
+    case SourceState::Down:
+    case SourceState::Stopped:
+        break;
+    }
+    return -1;
+}
+
+SourceStatus SourceReader::status() const
+{
+    std::lock_guard lock(m_);
+    return status_;
+}
+
+bool SourceReader::pause(milliseconds d)
+{
+    pollfd p{wakeFd_, POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + d;
+    for (;;) {
+        if (stop_)
+            return false;
+        const auto left = std::chrono::duration_cast<milliseconds>(
+                              until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return true;
+        if (::poll(&p, 1, static_cast<int>(left) + 1) > 0)
+            return false;
+    }
+}
+
+void SourceReader::setState(SourceState s, const std::string& error, const SourceFormat* format)
+{
+    {
+        std::lock_guard lock(m_);
+        status_.state = s;
+        if (s == SourceState::Open) {
+            status_.lastError.clear();
+            channelsOpen_ = format->channels;
+        } else if (!error.empty()) {
+            status_.lastError = error;
+        }
+        if (format != nullptr)
+            status_.format = *format;
+        if (!countFixed_)
+            fixLineCount(format != nullptr ? std::min(format->channels, kMaxChannels) : 1);
+        cv_.notify_all();
+    }
+    if (statusChanged_)
+        statusChanged_();
+}
+
+void SourceReader::deliver(int line, const std::vector<Message>& messages)
+{
+    std::lock_guard lock(m_);
+    auto& q = queues_[static_cast<std::size_t>(line)];
+    auto& level = status_.levels[static_cast<std::size_t>(line)];
+    for (const Message& msg : messages) {
+        // Only a message whose checks passed gives a number; a name alone
+        // or a rejected message gives none.
+        if (!msg.accepted || msg.number.empty())
+            continue;
+        // Nobody is reading: the newest calls matter most, so the oldest goes.
+        if (q.size() >= kQueueLimit) {
+            q.pop_front();
+            ++level.overflowed;
+        }
+        q.push_back(msg.number.substr(0, kMaxNumberChars));
+        ++level.calls;
+    }
+}
+
+void SourceReader::publishLevels(const std::vector<std::unique_ptr<ChannelDecoder>>& decoders)
+{
+    {
+        std::lock_guard lock(m_);
+        for (std::size_t i = 0; i < decoders.size(); ++i)
+            status_.levels[i].levelDbfs = decoders[i]->levelDbfs();
+    }
+    if (statusChanged_)
+        statusChanged_();
+}
+
+void SourceReader::run()
+{
+    milliseconds backoff = timings_.backoffFirst;
+    std::vector<float> samples;
+    std::vector<float> channel;
+    std::vector<Message> messages;
+    while (!stop_) {
+        std::string why;
+        if (!source_->open(why)) {
+            setState(SourceState::Down, why, nullptr);
+            if (!pause(backoff))
+                break;
+            backoff = std::min(backoff * 2, timings_.backoffMax);
+            continue;
+        }
+        const SourceFormat format = source_->format();
+        setState(SourceState::Open, {}, &format);
+        int lines = 0;
+        {
+            std::lock_guard lock(m_);
+            lines = std::min(lines_, format.channels);
+        }
+        std::vector<std::unique_ptr<ChannelDecoder>> decoders;
+        for (int i = 0; i < lines; ++i)
+            decoders.push_back(decoders_(format.rate));
+
+        const auto channels = static_cast<std::size_t>(format.channels);
+        const auto maxFrames = static_cast<std::size_t>(format.rate) * kPieceMilliseconds / 1000;
+        auto nextLevels = std::chrono::steady_clock::now() + timings_.statusEvery;
+        SampleSource::Read r = SampleSource::Read::Data;
+        while (!stop_) {
+            r = source_->read(samples, maxFrames, wakeFd_, why);
+            if (r != SampleSource::Read::Data)
+                break;
+            backoff = timings_.backoffFirst;
+            const std::size_t frames = samples.size() / channels;
+            channel.resize(frames);
+            for (int line = 0; line < lines; ++line) {
+                for (std::size_t f = 0; f < frames; ++f)
+                    channel[f] = samples[f * channels + static_cast<std::size_t>(line)];
+                messages.clear();
+                decoders[static_cast<std::size_t>(line)]->feed(channel.data(), frames, messages);
+                if (!messages.empty())
+                    deliver(line, messages);
+            }
+            if (std::chrono::steady_clock::now() >= nextLevels) {
+                publishLevels(decoders);
+                nextLevels += timings_.statusEvery;
+                if (nextLevels < std::chrono::steady_clock::now())
+                    nextLevels = std::chrono::steady_clock::now() + timings_.statusEvery;
+            }
+        }
+        if (r == SampleSource::Read::Ended) {
+            // The whole recording is heard: what the decoders still hold counts.
+            for (int line = 0; line < lines; ++line) {
+                messages.clear();
+                decoders[static_cast<std::size_t>(line)]->flush(messages);
+                deliver(line, messages);
+            }
+            source_->close();
+            publishLevels(decoders);
+            setState(SourceState::Ended, {}, nullptr);
+            while (pause(std::chrono::hours(1))) {
+            }  // quiet until stopped
+            break;
+        }
+        source_->close();
+        if (r == SampleSource::Read::Stopped || stop_)
+            break;
+        setState(SourceState::Down, why, nullptr);
+        if (!pause(backoff))
+            break;
+        backoff = std::min(backoff * 2, timings_.backoffMax);
+    }
+    source_->close();
+}
+
+} // namespace cidbox::audio
