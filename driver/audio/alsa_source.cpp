@@ -49,20 +49,31 @@ public:
 
     bool open(std::string& why) override
     {
-        close();
-        int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
-        if (err < 0) {
-            pcm_ = nullptr;
-            why = alsaError("cannot open the capture device", err);
-            return false;
-        }
-        if (!configure(why) || (err = snd_pcm_start(pcm_)) < 0) {
-            if (why.empty())
-                why = alsaError("cannot start capturing", err);
+        // The device's own format and channels first: a plug device would
+        // otherwise offer any, and converting costs time. Only a device
+        // with none of ours (24-bit USB cards) gets ALSA's conversion.
+        for (const bool ownFormat : {true, false}) {
             close();
-            return false;
+            const int mode = SND_PCM_NONBLOCK | (wanted_ > 0 ? 0 : SND_PCM_NO_AUTO_CHANNELS) |
+                             (ownFormat ? SND_PCM_NO_AUTO_FORMAT : 0);
+            int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_CAPTURE, mode);
+            if (err < 0) {
+                pcm_ = nullptr;
+                why = alsaError("cannot open the capture device", err);
+                return false;
+            }
+            why.clear();
+            bool formatMissing = false;
+            if (configure(why, formatMissing)) {
+                if ((err = snd_pcm_start(pcm_)) >= 0)
+                    return true;
+                why = alsaError("cannot start capturing", err);
+            }
+            close();
+            if (!formatMissing)
+                return false;
         }
-        return true;
+        return false;
     }
 
     const SourceFormat& format() const override { return format_; }
@@ -109,7 +120,7 @@ public:
     }
 
 private:
-    bool configure(std::string& why)
+    bool configure(std::string& why, bool& formatMissing)
     {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
@@ -134,6 +145,7 @@ private:
         if (format_id_ == SND_PCM_FORMAT_UNKNOWN ||
             snd_pcm_hw_params_set_format(pcm_, hw, format_id_) < 0) {
             why = "the device gives neither 16-bit, 32-bit nor float samples";
+            formatMissing = true;
             return false;
         }
 

@@ -77,7 +77,7 @@ void SourceReader::fixLineCount(int n)
 int SourceReader::settleLineCount(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_);
-    cv_.wait_until(lock, deadline, [this] { return countFixed_; });
+    cv_.wait_until(lock, deadline, [this] { return triedOpen_; });
     if (!countFixed_)
         fixLineCount(1);
     return lines_;
@@ -137,6 +137,7 @@ void SourceReader::setState(SourceState s, const std::string& error, const Sourc
     {
         std::lock_guard lock(m_);
         status_.state = s;
+        triedOpen_ = true;
         if (s == SourceState::Open) {
             status_.lastError.clear();
             channelsOpen_ = format->channels;

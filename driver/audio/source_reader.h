@@ -61,9 +61,10 @@ public:
 
     void start();
     void stop();  // wakes the reader and joins it; idempotent
-    // The number of lines: the count in the setting, else the channels of
-    // the first open, else (the source cannot be opened by the deadline) 1.
-    // Fixed from then on.
+    // Waits (bounded) for the first try to open the source, so that the
+    // first poll already answers -1 for a missing one. The number of lines:
+    // the count in the setting, else the channels of the first open, else
+    // (the source cannot be opened by the deadline) 1. Fixed from then on.
     int settleLineCount(std::chrono::steady_clock::time_point deadline);
 
     // -1, 0 or n: a queued number first, then 0 while the source runs (or a
@@ -88,6 +89,7 @@ private:
     mutable std::mutex m_;
     std::condition_variable cv_;
     bool countFixed_ = false;
+    bool triedOpen_ = false;
     int lines_ = 0;
     int channelsOpen_ = 0;
     std::vector<std::deque<std::string>> queues_;
