@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The device setting "audio:SOURCE[;SOURCE...]": ALSA names keep their
 // commas and colons, files are absolute, "@N" fixes a channel count.
-#include "device_setting.h"
+#include "core/device_setting.h"
 
 #include <gtest/gtest.h>
 
