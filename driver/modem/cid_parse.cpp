@@ -15,6 +15,14 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// Bytes that no caller-ID text holds: control bytes, DEL, and bytes with the
+// high bit (line noise, a modem powering up).
+bool isNoise(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u >= 0x7f;
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
@@ -41,6 +49,7 @@ std::string normaliseKey(std::string_view s)
 {
     std::string out;
     for (char c : trim(s)) {
+        if (isNoise(c)) continue;  // a control byte inside a tag is noise
         if (c == ' ' || c == '\t') {
             if (!out.empty() && out.back() != ' ') out.push_back(' ');
         } else {
@@ -54,11 +63,15 @@ enum class Tag { None, Number, Name, Date, Time, Message };
 
 Tag tagFor(const std::string& key)
 {
-    static constexpr std::array<std::string_view, 7> numberKeys = {
-        "NMBR", "DDN_NMBR", "DDN NMBR", "NBR", "NUMBER", "CALLER NUMBER", "CALLER NMBR"};
+    static constexpr std::array<std::string_view, 14> numberKeys = {
+        "NMBR", "DDN_NMBR", "DDN NMBR", "DDN", "NBR", "NUMBER", "CALLER NUMBER", "CALLER NMBR",
+        "CALLER'S NUMBER", "CALLERS NUMBER", "CALLERID", "CALLER ID",
+        "REASON FOR NO CALLER NUMBER", "REASON FOR NO NUMBER"};
+    static constexpr std::array<std::string_view, 5> nameKeys = {
+        "NAME", "CALLER NAME", "CALLER'S NAME", "REASON FOR NO CALLER NAME", "REASON FOR NO NAME"};
     if (std::find(numberKeys.begin(), numberKeys.end(), key) != numberKeys.end())
         return Tag::Number;
-    if (key == "NAME" || key == "CALLER NAME") return Tag::Name;
+    if (std::find(nameKeys.begin(), nameKeys.end(), key) != nameKeys.end()) return Tag::Name;
     if (key == "DATE") return Tag::Date;
     if (key == "TIME") return Tag::Time;
     if (key == "MESG") return Tag::Message;
@@ -99,6 +112,7 @@ constexpr uint8_t kMdmfMessageWaiting = 0x82;
 // Parameter types inside a multiple-data-message packet.
 constexpr uint8_t kParamDateTime = 0x01;
 constexpr uint8_t kParamNumber = 0x02;
+constexpr uint8_t kParamDialableNumber = 0x03;  // the caller's number in dialable form
 constexpr uint8_t kParamNumberAbsent = 0x04;
 constexpr uint8_t kParamName = 0x07;
 
@@ -211,6 +225,7 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
     }
 
     std::optional<std::string> number, mark;
+    bool sawCallingNumber = false;
     std::size_t i = 0;
     while (i < body.size()) {
         if (body.size() - i < 2) {
@@ -233,7 +248,8 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
             }
             p.dateTime = std::string(asText(data));
             break;
-        case kParamNumber: {
+        case kParamNumber:
+        case kParamDialableNumber: {
             if (plen == 0) {
                 r.status = PacketStatus::BadField;
                 return r;
@@ -248,7 +264,9 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
                 r.status = PacketStatus::BadField;
                 return r;
             }
-            if (!number) number = std::move(n);
+            // The calling number (02) is the one to show; 03 stands in without it.
+            if (!number || (ptype == kParamNumber && !sawCallingNumber)) number = std::move(n);
+            if (ptype == kParamNumber) sawCallingNumber = true;
             break;
         }
         case kParamNumberAbsent:
@@ -288,34 +306,167 @@ const char* packetStatusText(PacketStatus status)
     return "?";
 }
 
+namespace {
+
+bool allDecimal(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number printed on the RING line: "RING 090909" (number after blanks),
+// "RING;707070" and "RING;717171;999999" (calling number first, then the
+// number called), "RING: 3 DN9 8888" (ring type, the called MSN's index, the
+// number). Empty when the suffix is a distinctive-ring mark ("RING A",
+// "RING 1") or nothing.
+std::string ringNumber(std::string_view rest)
+{
+    if (!rest.empty() && rest.front() == ';') {
+        rest.remove_prefix(1);
+        const std::string_view first = trim(rest.substr(0, rest.find(';')));
+        if (allDecimal(first) || (first.size() > 1 && first.front() == '+' && allDecimal(first.substr(1))))
+            return std::string(first.substr(0, std::min(first.size(), kMaxNumberChars)));
+        return {};
+    }
+    if (!rest.empty() && rest.front() == ':') {
+        // Tokens: the ring type, "DN<n>", then the number.
+        std::vector<std::string_view> tokens;
+        rest.remove_prefix(1);
+        while (!(rest = trim(rest)).empty()) {
+            const std::size_t sp = rest.find_first_of(" \t");
+            tokens.push_back(rest.substr(0, sp));
+            rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp);
+        }
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+            if (startsWithNoCase(tokens[i], "DN") && allDecimal(tokens[i].substr(2)) &&
+                allDecimal(tokens[i + 1]) && tokens.size() == i + 2)
+                return std::string(tokens[i + 1].substr(0, kMaxNumberChars));
+        return {};
+    }
+    const std::string_view t = trim(rest);
+    if (t.size() >= 3 && t.size() <= 20 && allDecimal(t) &&
+        (rest.front() == ' ' || rest.front() == '\t'))
+        return std::string(t.substr(0, kMaxNumberChars));
+    return {};
+}
+
+// +CLIP: "NUMBER",TYPE[,SUBADDR,SATYPE[,ALPHA[,VALIDITY]]] (3GPP TS 27.007).
+// An empty number with validity 1 is withheld, 2 not available.
+ParsedLine clipLine(std::string_view rest)
+{
+    rest = trim(rest);
+    if (rest.empty() || rest.front() != '"') return {LineKind::Malformed, "+CLIP field", false};
+    const std::size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) return {LineKind::Malformed, "+CLIP field", false};
+    const std::string_view number = rest.substr(1, close - 1);
+    std::vector<std::string_view> fields;
+    std::string_view tail = rest.substr(close + 1);
+    while (!tail.empty()) {
+        if (tail.front() != ',') break;
+        tail.remove_prefix(1);
+        const std::size_t comma = tail.find(',');
+        fields.push_back(trim(tail.substr(0, comma)));
+        tail = comma == std::string_view::npos ? std::string_view() : tail.substr(comma);
+    }
+    if (!number.empty()) {
+        if (auto n = normaliseNumber(number); n && n->front() != 'P' && n->front() != 'O')
+            return {LineKind::Number, *n, true};
+        return {LineKind::Malformed, "+CLIP number", false};
+    }
+    const std::string_view validity = fields.size() >= 5 ? fields[4] : std::string_view();
+    if (validity == "1") return {LineKind::Number, std::string(kPrivateMark), true};
+    if (validity == "2") return {LineKind::Number, std::string(kUnavailableMark), true};
+    return {};
+}
+
+// MESG = hex: the parameters of a multiple-data message (type, length,
+// data) as the modem passed them on. A number only when every length adds
+// up and the number field is digits.
+ParsedLine mesgLine(std::string_view value)
+{
+    const auto bytes = parseHexBytes(value);
+    if (!bytes) return {LineKind::Message, std::string(value), false};
+    if (const PacketResult whole = decodeCidPacket(*bytes);
+        whole.status == PacketStatus::Ok && whole.packet.hasNumber)
+        return {LineKind::Number, whole.packet.number, false};
+    // The parameters alone, framed as a message so the packet decoder checks them.
+    std::vector<uint8_t> framed;
+    if (bytes->size() > 255) return {LineKind::Message, std::string(value), false};
+    framed.push_back(kMdmfCallSetup);
+    framed.push_back(static_cast<uint8_t>(bytes->size()));
+    framed.insert(framed.end(), bytes->begin(), bytes->end());
+    unsigned sum = 0;
+    for (uint8_t b : framed) sum += b;
+    framed.push_back(static_cast<uint8_t>((256 - (sum & 0xffu)) & 0xffu));
+    const PacketResult r = decodeCidPacket(framed);
+    if (r.status == PacketStatus::Ok && r.packet.hasNumber)
+        return {LineKind::Number, r.packet.number, false};
+    return {LineKind::Message, std::string(value), false};
+}
+
+bool isCidType(uint8_t t)
+{
+    return t == kSdmfCallerId || t == kMdmfCallSetup || t == kSdmfMessageWaiting ||
+           t == kMdmfMessageWaiting;
+}
+
+// The shortest first part of a wrapped packet taken as one (shorter runs of
+// hex digits are numbers or noise).
+constexpr std::size_t kMinHexPart = 16;
+
+// A line of hex digits: a whole packet, the first part of one wrapped over
+// lines, a bare number, or nothing we know. Empty optional: not hex at all.
+std::optional<ParsedLine> hexLine(std::string_view line)
+{
+    const auto bytes = parseHexBytes(line);
+    const bool decimal = allDecimal(line);
+    if (bytes && bytes->size() >= 3 && isCidType((*bytes)[0])) {
+        const PacketResult r = decodeCidPacket(*bytes);
+        if (r.status == PacketStatus::Ok) {
+            if (r.packet.hasNumber) return ParsedLine{LineKind::Number, r.packet.number, false};
+            if (!r.packet.name.empty()) return ParsedLine{LineKind::Name, r.packet.name, false};
+            return ParsedLine{};
+        }
+        if (r.status == PacketStatus::NotCallerId) return ParsedLine{};
+        const bool tooShort = bytes->size() < static_cast<std::size_t>((*bytes)[1]) + 3;
+        if (tooShort && line.size() >= kMinHexPart)
+            return ParsedLine{LineKind::HexPart, std::string(line), false};
+        if (!decimal)
+            return ParsedLine{LineKind::BadPacket,
+                              std::string("packet: ") + packetStatusText(r.status), false};
+    }
+    if (decimal && line.size() >= 3 && line.size() <= kMaxNumberChars)
+        return ParsedLine{LineKind::Digits, std::string(line), false};
+    if (bytes) return ParsedLine{};
+    return std::nullopt;
+}
+
+}  // namespace
+
 ParsedLine parseModemLine(std::string_view line)
 {
+    while (!line.empty() && (isNoise(line.front()) || line.front() == ' ')) line.remove_prefix(1);
     line = trim(line);
     if (line.empty()) return {};
     const std::string key = normaliseKey(line);
-    if (key == "OK") return {LineKind::Ok, {}};
-    if (key == "ERROR") return {LineKind::Error, {}};
-    if (startsWithNoCase(line, "RING")) return {LineKind::Ring, {}};
-    if (startsWithNoCase(line, "AT")) return {LineKind::Echo, key};
-
-    // Unformatted form: the whole packet as hex digits.
-    if (auto bytes = parseHexBytes(line); bytes && bytes->size() >= 3) {
-        const uint8_t type = (*bytes)[0];
-        if (type != kSdmfCallerId && type != kMdmfCallSetup && type != kSdmfMessageWaiting &&
-            type != kMdmfMessageWaiting)
-            return {};
-        const PacketResult r = decodeCidPacket(*bytes);
-        switch (r.status) {
-        case PacketStatus::Ok:
-            if (r.packet.hasNumber) return {LineKind::Number, r.packet.number};
-            if (!r.packet.name.empty()) return {LineKind::Name, r.packet.name};
-            return {};
-        case PacketStatus::NotCallerId:
-            return {};
-        default:
-            return {LineKind::Malformed, std::string("packet: ") + packetStatusText(r.status)};
-        }
+    if (key == "OK" || key == "0") return {LineKind::Ok, {}};
+    if (key == "ERROR" || key == "4") return {LineKind::Error, {}};
+    if (key == "2" || startsWithNoCase(line, "+CRING")) return {LineKind::Ring, {}};
+    if (startsWithNoCase(line, "RING")) {
+        std::string n = ringNumber(line.substr(4));
+        const bool has = !n.empty();
+        return {LineKind::Ring, std::move(n), has};
     }
+    if (startsWithNoCase(line, "AT")) return {LineKind::Echo, key};
+    if (startsWithNoCase(line, "+CLIP:")) return clipLine(line.substr(6));
+    if (startsWithNoCase(line, "FM:")) {
+        // ISDN: "FM:<calling> TO:<called>"; the called number is ours, not the caller's.
+        std::string_view rest = trim(line.substr(3));
+        rest = rest.substr(0, rest.find_first_of(" \t"));
+        if (auto n = normaliseNumber(rest); n && !rest.empty()) return {LineKind::Number, *n, true};
+        return {LineKind::Malformed, "FM: field", false};
+    }
+
+    if (auto h = hexLine(line)) return *h;
 
     // Formatted form: TAG = value, TAG=value, "CALLER NUMBER: value".
     std::size_t sep = line.find('=');
@@ -336,9 +487,21 @@ ParsedLine parseModemLine(std::string_view line)
         if (!isDateTimeText(value)) return {LineKind::Malformed, "date/time field"};
         return {tag == Tag::Date ? LineKind::Date : LineKind::Time, std::string(value)};
     case Tag::Message:
-        return {LineKind::Message, std::string(value)};
+        return mesgLine(value);
     }
     return {};
+}
+
+bool beginsNewLine(std::string_view text)
+{
+    while (!text.empty() && isNoise(text.front()) && text.front() != '\r' && text.front() != '\n')
+        text.remove_prefix(1);
+    if (startsWithNoCase(text, "RING") || startsWithNoCase(text, "+CLIP:") ||
+        startsWithNoCase(text, "+CRING") || startsWithNoCase(text, "FM:"))
+        return true;
+    const std::size_t end = text.find_first_of("=:\r\n");
+    if (end == std::string_view::npos || text[end] == '\r' || text[end] == '\n') return false;
+    return tagFor(normaliseKey(text.substr(0, end))) != Tag::None;
 }
 
 }  // namespace cidbox::modem

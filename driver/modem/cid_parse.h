@@ -24,26 +24,42 @@ enum class LineKind {
     Other,      // anything else: noise, CONNECT, banners, unknown tags
     Ok,         // "OK" result code
     Error,      // "ERROR" result code
-    Ring,       // "RING", with or without a distinctive-ring suffix
+    Ring,       // "RING", with or without a distinctive-ring suffix; value holds a
+                // number printed on the RING line itself (ISDN adaptors), else ""
     Echo,       // an echoed command line ("AT...")
     Number,     // a caller's number (value holds it, normalised)
     Name,       // a caller's name (value holds it)
     Date,       // value holds it
     Time,       // value holds it
-    Message,    // MESG = ... (opaque data items)
-    Malformed,  // a caller-ID field or packet that cannot be trusted (value: why)
+    Message,    // MESG = ... with no number in it
+    Digits,     // a line of 3 to 15 digits only: the number when it follows a RING
+    HexPart,    // the first part of a hex packet wrapped over lines (value: the hex)
+    Malformed,  // a caller-ID field that cannot be what its tag says (value: why)
+    BadPacket,  // a hex packet failing its own checks (value: why)
 };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
     std::string value;
+    // A number the modem repeats after every RING of one call (+CLIP, FM:,
+    // RING with a number, bare digits): a repeat is not a new call.
+    bool perRing = false;
 };
 
-// Understands one line (without its CR/LF): result codes, RING, echoes, the
-// formatted tags (NMBR, DDN_NMBR, NBR, "CALLER NUMBER:", NAME, DATE, TIME,
-// MESG, with or without spaces around "=") and the unformatted form (the
-// whole SDMF/MDMF packet as hex digits).
+// Understands one line (without its CR/LF): result codes, verbose or numeric
+// (0 OK, 2 RING, 4 ERROR); RING, also with a number on it (RING 090909,
+// RING;707070[;called], RING: 3 DN9 8888); echoes; the formatted tags (NMBR,
+// DDN_NMBR, DDN, NBR, "CALLER NUMBER:", "CALLER'S NUMBER:", CallerID:,
+// "REASON FOR NO CALLER NUMBER:", NAME, DATE, TIME, MESG, with or without
+// spaces around "="); MESG parameter bytes; the ISDN and GSM forms (FM:,
+// +CLIP:); bare digits; and the unformatted form (the whole SDMF/MDMF packet
+// as hex digits). Control bytes before the text are noise and left out.
 ParsedLine parseModemLine(std::string_view line);
+
+// True when TEXT begins the way a line of its own does (RING, a caller-ID
+// tag and its "=" or ":"): text that follows an unterminated line and
+// begins so shows that line was complete.
+bool beginsNewLine(std::string_view text);
 
 // A number as the caller's buffer gets it: separators (space - . ( )) left
 // out, digits and + * # kept, the first 15 characters; the private and

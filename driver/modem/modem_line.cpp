@@ -1,5 +1,7 @@
 #include "modem_line.h"
 
+#include "device_watch.h"
+#include "escaped_text.h"
 #include "serial_port.h"
 
 #include <algorithm>
@@ -16,7 +18,8 @@ namespace cidbox::modem {
 ModemLine::ModemLine(std::string device, Timings timings, bool debug,
                      std::function<void()> statusChanged)
     : device_(std::move(device)), timings_(timings), debug_(debug),
-      statusChanged_(std::move(statusChanged))
+      statusChanged_(std::move(statusChanged)),
+      stream_(CallerIdStream::Timing{timings.packetQuiet, timings.lineSilence})
 {
 }
 
@@ -68,6 +71,8 @@ int32_t ModemLine::receive(char out[16])
         std::memcpy(out, s.data(), n);
         out[n] = '\0';
         queue_.pop_front();
+        lastTake_ = Clock::now();
+        if (spaceWaiters_ > 0) cv_.notify_all();
         return static_cast<int32_t>(n);
     }
     if (!queue_.empty()) return 0;
@@ -141,8 +146,15 @@ void ModemLine::deliver(const std::string& number)
 {
     bool dropped = false;
     {
-        std::lock_guard lock(m_);
-        // Nobody is reading: the newest calls matter most, so the oldest goes.
+        std::unique_lock lock(m_);
+        // A reader that keeps up gets a moment to make room; nobody reading:
+        // the newest calls matter most, so the oldest goes.
+        if (queue_.size() >= kQueueLimit && Clock::now() - lastTake_ < timings_.keepingUp) {
+            ++spaceWaiters_;
+            cv_.wait_for(lock, timings_.keepingUp,
+                         [this] { return queue_.size() < kQueueLimit || stopping(); });
+            --spaceWaiters_;
+        }
         if (queue_.size() >= kQueueLimit) {
             queue_.pop_front();
             ++overflowed_;
@@ -153,17 +165,18 @@ void ModemLine::deliver(const std::string& number)
     if (dropped && statusChanged_) statusChanged_();
 }
 
-ParsedLine ModemLine::handleLine(const std::string& line)
+void ModemLine::handleEvents(const std::vector<CallerIdStream::Event>& events,
+                             const std::function<void(const ParsedLine&)>& seen)
 {
-    ParsedLine parsed = parseModemLine(line);
-    const auto now = Clock::now();
-    const CallTracker::Result r = tracker_.onLine(parsed, now);
-    if (parsed.kind == LineKind::Ring || parsed.kind == LineKind::Number ||
-        parsed.kind == LineKind::Name)
-        lastCall_ = now;
-    if (r.number) deliver(*r.number);
-    if (!r.dropped.empty()) debugNote("dropped " + r.dropped);
-    return parsed;
+    for (const auto& e : events) {
+        const LineKind k = e.line.kind;
+        if (k == LineKind::Ring || k == LineKind::Number || k == LineKind::Name ||
+            k == LineKind::Digits)
+            lastCall_ = Clock::now();
+        if (e.number) deliver(*e.number);
+        if (!e.dropped.empty()) debugNote("dropped " + e.dropped);
+        if (seen) seen(e.line);
+    }
 }
 
 ModemLine::Wait ModemLine::waitFor(int fd, Clock::time_point deadline)
@@ -188,14 +201,23 @@ bool ModemLine::sleepUnlessStopped(milliseconds d)
     return waitFor(-1, Clock::now() + d) != Wait::Stop;
 }
 
-bool ModemLine::readLines(int fd, std::vector<std::string>& lines)
+bool ModemLine::readInput(int fd, const std::function<void(const ParsedLine&)>& seen)
 {
     char buf[512];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
-            for (auto& l : splitter_.push(std::string_view(buf, static_cast<std::size_t>(n))))
-                lines.push_back(std::move(l));
+            const std::string_view bytes(buf, static_cast<std::size_t>(n));
+            const auto now = Clock::now();
+            if (debug_) {
+                // One line per read, with the pause before it: kept in a file,
+                // such lines replay as a test transcript.
+                const auto after = std::chrono::duration_cast<milliseconds>(now - lastRead_);
+                debugNote("read after " + std::to_string(lastRead_ == Clock::time_point{} ? 0 : after.count()) +
+                          " ms: " + escapeBytes(bytes));
+            }
+            lastRead_ = now;
+            handleEvents(stream_.push(bytes, now), seen);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -216,16 +238,13 @@ ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, mil
         case Wait::Timeout: return Answer::Timeout;
         case Wait::Data: break;
         }
-        std::vector<std::string> lines;
-        const bool alive = readLines(fd, lines);
         // Every line counts, also those behind the answer: a call may be
         // ringing in while the modem is set up.
         std::optional<Answer> answer;
-        for (const auto& l : lines) {
-            const LineKind k = handleLine(l).kind;
-            if (!answer && k == LineKind::Ok) answer = Answer::Ok;
-            if (!answer && k == LineKind::Error) answer = Answer::Error;
-        }
+        const bool alive = readInput(fd, [&](const ParsedLine& p) {
+            if (!answer && p.kind == LineKind::Ok) answer = Answer::Ok;
+            if (!answer && p.kind == LineKind::Error) answer = Answer::Error;
+        });
         if (answer) return *answer;
         if (!alive) return Answer::Gone;
     }
@@ -233,15 +252,24 @@ ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, mil
 
 bool ModemLine::configure(int fd, std::string& why)
 {
+    // The reset restores the stored profile, which may have echo on, numeric
+    // (V0) or no (Q1) result codes: a quiet modem answers nothing to it.
     Answer a = sendAndWait(fd, "ATZ", timings_.resetTimeout);
-    if (a == Answer::Timeout) a = sendAndWait(fd, "AT", timings_.commandTimeout);
+    if (a == Answer::Stop) return false;
+    // Then a known state: no echo, verbose result codes, result codes on.
+    // A modem still busy with its reset gets a second try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        a = sendAndWait(fd, "ATE0V1Q0", timings_.commandTimeout);
+        if (a != Answer::Timeout) break;
+    }
+    if (a == Answer::Error) a = sendAndWait(fd, "AT", timings_.commandTimeout);
     if (a == Answer::Stop) return false;
     if (a == Answer::Gone) {
         why = "the device went away";
         return false;
     }
     if (a == Answer::Timeout) {
-        why = "no answer from the modem to AT";
+        why = "no answer from the modem to ATZ and ATE0V1Q0";
         return false;
     }
 
@@ -280,12 +308,18 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         std::lock_guard lock(m_);
         command = command_;
     }
-    auto lastByte = Clock::now();
     auto lastProbe = Clock::now();
     bool probing = false;
+    bool reset = false;
+    const auto seen = [&](const ParsedLine& p) {
+        if (p.kind == LineKind::Ok) probing = false;
+        // Someone reset the modem: it has forgotten the caller-ID setting.
+        if (p.kind == LineKind::Echo && (p.value.starts_with("ATZ") || p.value.starts_with("AT&F")))
+            reset = true;
+    };
     for (;;) {
         auto deadline = probing ? lastProbe + timings_.probeTimeout : lastProbe + timings_.probeEvery;
-        if (splitter_.hasPartial()) deadline = std::min(deadline, lastByte + timings_.quietFlush);
+        if (const auto quiet = stream_.nextDeadline()) deadline = std::min(deadline, *quiet);
 
         const Wait w = waitFor(fd, deadline);
         if (w == Wait::Stop) return End::Stop;
@@ -293,22 +327,11 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
             why = "the device went away (unplugged?)";
             return End::Gone;
         }
-        std::vector<std::string> lines;
         bool alive = true;
         if (w == Wait::Data) {
-            alive = readLines(fd, lines);
-            lastByte = Clock::now();
-        } else if (splitter_.hasPartial() && Clock::now() - lastByte >= timings_.quietFlush) {
-            lines.push_back(splitter_.takePartial());
-        }
-        bool reset = false;
-        for (const auto& l : lines) {
-            const ParsedLine p = handleLine(l);
-            if (p.kind == LineKind::Ok) probing = false;
-            // Someone reset the modem: it has forgotten the caller-ID setting.
-            if (p.kind == LineKind::Echo &&
-                (p.value.starts_with("ATZ") || p.value.starts_with("AT&F")))
-                reset = true;
+            alive = readInput(fd, seen);
+        } else if (const auto quiet = stream_.nextDeadline(); quiet && Clock::now() >= *quiet) {
+            handleEvents(stream_.onQuiet(Clock::now()), seen);
         }
         if (reset && alive) {
             why = "the modem was reset";
@@ -328,9 +351,9 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         // alive and re-arms it after a reset we could not see (power dip).
         // Never while a call rings: some chips lose the caller-ID burst.
         if (!probing && t - lastProbe >= timings_.probeEvery) {
-            if (t - lastCall_ < timings_.ringQuiet || splitter_.hasPartial()) {
+            if (t - lastCall_ < timings_.ringQuiet || stream_.hasPending()) {
                 // Next check once the line has been quiet long enough.
-                const auto quietAt = std::max(lastCall_ + timings_.ringQuiet, t + timings_.quietFlush);
+                const auto quietAt = std::max(lastCall_ + timings_.ringQuiet, t + timings_.packetQuiet);
                 lastProbe = quietAt - timings_.probeEvery;
                 continue;
             }
@@ -345,23 +368,48 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
     }
 }
 
+bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
+{
+    const milliseconds wait = backoff;
+    backoff = std::min(backoff * 2, timings_.backoffMax);
+    DeviceWatch watch(device_);
+    // A device that just went away takes a moment to lose its node (the
+    // kernel removes it after the last close; not every file system reports
+    // that to inotify).
+    for (int i = 0; justGone && i < 50 && watch.present(); ++i)
+        if (!sleepUnlessStopped(milliseconds(20))) return false;
+    if (!watch.present()) {
+        // Unplugged: back as soon as the node is. The back-off stays the
+        // safety net should the folder not be watchable.
+        backoff = timings_.backoffFirst;
+        const auto until = Clock::now() + std::max(wait, timings_.backoffMax);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return !stopping();
+            const auto o = watch.wait(left, wakeFd_);
+            if (o == DeviceWatch::Outcome::Stopped || stopping()) return false;
+            if (o == DeviceWatch::Outcome::Timeout || watch.present()) return true;
+        }
+    }
+    // There but failing: the back-off, cut short when the node itself
+    // changes (it goes away as a modem is pulled out; udev gives a new node
+    // its group a moment after creating it).
+    const auto o = watch.wait(wait, wakeFd_);
+    return o != DeviceWatch::Outcome::Stopped && !stopping();
+}
+
 void ModemLine::run()
 {
     milliseconds backoff = timings_.backoffFirst;
-    auto backOff = [&] {
-        const bool go = sleepUnlessStopped(backoff);
-        backoff = std::min(backoff * 2, timings_.backoffMax);
-        return go;
-    };
     while (!stopping()) {
         const OpenResult o = openModemPort(device_);
         if (o.fd < 0) {
             setDown(o.what, o.error);
-            if (!backOff()) break;
+            if (!waitToReopen(backoff, false)) break;
             continue;
         }
         setOpen(true);
-        splitter_ = LineSplitter();
+        stream_.reset();  // a reopen starts a new call
         std::string why;
         End end = End::Reset;
         while (end == End::Reset && !stopping()) {
@@ -375,7 +423,7 @@ void ModemLine::run()
         closeModemPort(o.fd);
         if (end == End::Stop || stopping()) break;
         setDown(why, 0);
-        if (!backOff()) break;
+        if (!waitToReopen(backoff, end == End::Gone)) break;
     }
     setOpen(false);
 }

@@ -30,7 +30,11 @@ struct Timings {
     milliseconds probeEvery{30000};     // re-arm caller-ID after this much silence
     milliseconds probeTimeout{3000};    // no OK by then: the modem hangs
     milliseconds ringQuiet{10000};      // no probe this soon after a call
-    milliseconds quietFlush{150};       // an unterminated line counts after this pause
+    milliseconds packetQuiet{150};      // an unterminated whole hex packet counts after this
+    milliseconds lineSilence{3000};     // any other unterminated line only after this silence
+    // A reader that took a number this recently is keeping up: a full queue
+    // waits this long for it before the oldest number goes.
+    milliseconds keepingUp{200};
 };
 
 // The caller-ID commands of the common chip families, tried in this order.
@@ -81,13 +85,19 @@ private:
     bool stopping() const;
     Wait waitFor(int fd, Clock::time_point deadline);
     bool sleepUnlessStopped(milliseconds d);
-    // Reads what is there; false when the device is gone.
-    bool readLines(int fd, std::vector<std::string>& lines);
+    // Waits before the next open: until the device node (re)appears when it
+    // is missing, else the back-off (ended early by a change of the node).
+    // JUST_GONE: the open device went away. False when stopped.
+    bool waitToReopen(milliseconds& backoff, bool justGone);
+    // Reads what is there, a chunk at a time, each chunk's lines parsed and
+    // their numbers queued before the next read; SEEN gets every line. False
+    // when the device is gone.
+    bool readInput(int fd, const std::function<void(const ParsedLine&)>& seen);
+    void handleEvents(const std::vector<CallerIdStream::Event>& events,
+                      const std::function<void(const ParsedLine&)>& seen);
     Answer sendAndWait(int fd, const std::string& command, milliseconds timeout);
     bool configure(int fd, std::string& why);
     End listen(int fd, std::string& why);
-    // Feeds one line to the call tracker and the queue; returns its kind.
-    ParsedLine handleLine(const std::string& line);
     void deliver(const std::string& number);
     void setDown(const std::string& why, int error);
     void setOpen(bool open);
@@ -113,9 +123,12 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
-    CallTracker tracker_;       // reader thread only
-    LineSplitter splitter_;     // reader thread only
+    Clock::time_point lastTake_{};  // when a reader last took a number
+    int spaceWaiters_ = 0;          // the reader thread waits for room in the queue
+
+    CallerIdStream stream_;         // reader thread only
     Clock::time_point lastCall_{};  // reader thread only
+    Clock::time_point lastRead_{};  // reader thread only (debug capture)
 };
 
 }  // namespace cidbox::modem

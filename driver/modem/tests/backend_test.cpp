@@ -4,13 +4,14 @@
 #include "modem_backend_impl.h"
 #include "serial_port.h"
 #include "status_file.h"
-#include "transcripts.h"
+#include "cid_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -38,7 +39,8 @@ Timings quickTimings()
     t.probeEvery = 300ms;
     t.probeTimeout = 300ms;
     t.ringQuiet = 100ms;
-    t.quietFlush = 60ms;
+    t.packetQuiet = 60ms;
+    t.lineSilence = 400ms;
     return t;
 }
 
@@ -63,6 +65,17 @@ bool waitAnswer(Backend& b, int line, int32_t want, std::chrono::milliseconds pa
     char buf[16];
     while (std::chrono::steady_clock::now() < deadline) {
         if (b.receive(line, buf) == want) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// The status file is written just after the line changes: wait for it.
+bool waitReport(const std::string& device, const std::string& want)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (statusReport({device}).find(want) != std::string::npos) return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -127,39 +140,40 @@ const Dialect kDialects[] = {
 INSTANTIATE_TEST_SUITE_P(Modem, Dialects, ::testing::ValuesIn(kDialects),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// --- the transcripts through a real pty and reader thread ------------------
+// --- stored profiles: numeric and quiet result codes ------------------------
 
-std::vector<Transcript> transcriptsWithoutPauses()
+struct Profile {
+    const char* name;
+    FakeModemConfig config;
+};
+
+std::ostream& operator<<(std::ostream& os, const Profile& p) { return os << p.name; }
+
+class Profiles : public ModemBackendTest, public ::testing::WithParamInterface<Profile> {};
+
+TEST_P(Profiles, ModemIsBroughtToAKnownStateAndListens)
 {
-    std::vector<Transcript> out;
-    for (auto& t : transcripts())
-        if (t.chunks.size() == 1) out.push_back(t);
-    return out;
-}
-
-class PtyTranscripts : public ModemBackendTest, public ::testing::WithParamInterface<Transcript> {};
-
-TEST_P(PtyTranscripts, DeliverTheSameAsThePureParsers)
-{
-    FakeModem modem;
+    FakeModem modem(GetParam().config);
     auto box = start({modem.path()});
-    ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
-    ASSERT_TRUE(waitAnswer(*box, 0, 0));
-    const Transcript& t = GetParam();
-    // Byte by byte in two halves, as a slow serial line delivers them.
-    const std::string& text = t.chunks.front().text;
-    modem.send(text.substr(0, text.size() / 2));
-    std::this_thread::sleep_for(5ms);
-    modem.send(text.substr(text.size() / 2));
-    std::vector<std::string> got;
-    for (std::size_t i = 0; i < t.numbers.size(); ++i) got.push_back(nextNumber(*box, 0));
-    EXPECT_EQ(got, t.numbers);
-    std::this_thread::sleep_for(150ms);  // anything extra would have arrived by now
-    char buf[16];
-    EXPECT_EQ(box->receive(0, buf), 0);
+    ASSERT_TRUE(modem.waitCallerIdOn(kPatience)) << statusReport({modem.path()});
+    EXPECT_TRUE(waitAnswer(*box, 0, 0));
+    modem.send("RING\r\nNMBR = 5551212\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "5551212");
+    const auto cmds = modem.commands();
+    ASSERT_GE(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0], "ATZ");
+    EXPECT_EQ(cmds[1], "ATE0V1Q0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modem, PtyTranscripts, ::testing::ValuesIn(transcriptsWithoutPauses()),
+const Profile kProfiles[] = {
+    {"verbose_echo", {{"AT+VCID=1"}, true, "\r\n", false, false}},
+    {"numeric", {{"AT+VCID=1"}, true, "\r\n", true, false}},
+    {"numeric_no_echo", {{"AT#CID=1"}, false, "\r", true, false}},
+    {"quiet", {{"AT+VCID=1"}, true, "\r\n", false, true}},
+    {"quiet_numeric", {{"AT+VCID=2"}, false, "\r\n", true, true}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modem, Profiles, ::testing::ValuesIn(kProfiles),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // --- lines, buffers, queue -------------------------------------------------
@@ -210,8 +224,11 @@ TEST_F(ModemBackendTest, UnreadNumbersOverflowDropsTheOldest)
     const int total = static_cast<int>(ModemLine::kQueueLimit) + 8;
     for (int i = 0; i < total; ++i) burst += "NMBR = " + std::to_string(1000 + i) + "\r\n";
     modem.send(burst);
-    // Wait until the last one is in, then read everything.
-    std::this_thread::sleep_for(300ms);
+    // Nobody reads: wait until the last one is in, then read everything.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (statusReport({modem.path()}).find("8 unread numbers dropped") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     std::vector<std::string> got;
     for (std::string n; !(n = nextNumber(*box, 0, 300ms)).empty();) got.push_back(n);
     ASSERT_EQ(got.size(), ModemLine::kQueueLimit);
@@ -245,6 +262,7 @@ TEST_F(ModemBackendTest, UnplugKeepsQueuedNumbersAndReplugBringsTheLineBack)
     first->send("RING\r\nNMBR = 111\r\n");
     std::this_thread::sleep_for(100ms);  // heard, not yet read
     first->unplug();
+    link.remove();
 
     EXPECT_EQ(nextNumber(*box, 0), "111");  // received before the unplug: not lost
     EXPECT_TRUE(waitAnswer(*box, 0, -1));
@@ -257,6 +275,68 @@ TEST_F(ModemBackendTest, UnplugKeepsQueuedNumbersAndReplugBringsTheLineBack)
     EXPECT_EQ(nextNumber(*box, 0), "222");
 }
 
+// A replugged modem is back at once, not at the next back-off step: here
+// the back-off alone would take a minute.
+TEST_F(ModemBackendTest, ReplugIsSeenAtOnceEvenWhenItsFolderWasGone)
+{
+    struct Case {
+        const char* name;
+        std::string folder;  // where the device link lives; removed while unplugged
+        bool removeFolder;
+    };
+    const Case cases[] = {
+        {"same_folder", runtime_.path() + "/dev", false},
+        {"folder_removed_and_made_again", runtime_.path() + "/serial/by-id", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(c.folder);
+        Timings t = quickTimings();
+        t.backoffFirst = t.backoffMax = 60s;
+        auto link = std::make_unique<DeviceLink>(c.folder + "/modem0");
+        auto first = std::make_unique<FakeModem>();
+        link->pointTo(first->path());
+        auto box = makeModemBackendWith({link->path()}, t);
+        box->init();
+        ASSERT_TRUE(first->waitCallerIdOn(kPatience));
+        first->unplug();
+        link->remove();
+        if (c.removeFolder) std::filesystem::remove_all(runtime_.path() + "/serial");
+        ASSERT_TRUE(waitAnswer(*box, 0, -1));
+        ASSERT_TRUE(waitReport(link->path(), "went away"));  // waiting for the node now
+        if (c.removeFolder) {
+            std::filesystem::create_directories(c.folder);
+            link = std::make_unique<DeviceLink>(c.folder + "/modem0");
+        }
+        FakeModem second;
+        link->pointTo(second.path());
+        ASSERT_TRUE(second.waitCallerIdOn(kPatience));
+        second.send("RING\r\nNMBR = 5551212\r\n");
+        EXPECT_EQ(nextNumber(*box, 0), "5551212");
+        box.reset();
+    }
+}
+
+// The first call after a replug is a call of its own, even within seconds
+// of a damaged block before the unplug.
+TEST_F(ModemBackendTest, ReopenStartsANewCall)
+{
+    DeviceLink link(linkPath("modem0"));
+    auto first = std::make_unique<FakeModem>();
+    link.pointTo(first->path());
+    auto box = start({link.path()});
+    ASSERT_TRUE(first->waitCallerIdOn(kPatience));
+    first->send("RING\r\nDATE = 03\x85" "1\r\nNMBR = 55");
+    first->unplug();
+    link.remove();
+    ASSERT_TRUE(waitAnswer(*box, 0, -1));
+    FakeModem second;
+    link.pointTo(second.path());
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience));
+    second.send("NMBR = 5551212\r\n");
+    EXPECT_EQ(nextNumber(*box, 0), "5551212");
+}
+
 TEST_F(ModemBackendTest, HungModemAnswersMinusOneUntilItTalksAgain)
 {
     FakeModem modem;
@@ -265,8 +345,7 @@ TEST_F(ModemBackendTest, HungModemAnswersMinusOneUntilItTalksAgain)
     ASSERT_TRUE(waitAnswer(*box, 0, 0));
     modem.setAnswering(false);
     EXPECT_TRUE(waitAnswer(*box, 0, -1));
-    EXPECT_NE(statusReport({modem.path()}).find("answer"), std::string::npos)
-        << statusReport({modem.path()});
+    EXPECT_TRUE(waitReport(modem.path(), "answer")) << statusReport({modem.path()});
     modem.setAnswering(true);
     EXPECT_TRUE(waitAnswer(*box, 0, 0));
     modem.send("RING\r\nNMBR = 5551212\r\n");

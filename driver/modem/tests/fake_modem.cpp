@@ -1,5 +1,6 @@
 #include "fake_modem.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 
 namespace cidbox::modem::testing {
 
-FakeModem::FakeModem(FakeModemConfig config) : config_(std::move(config))
+FakeModem::FakeModem(FakeModemConfig config)
+    : config_(std::move(config)), echoOn_(config_.echo), numericOn_(config_.numeric),
+      quietOn_(config_.quiet)
 {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
@@ -99,14 +102,42 @@ void FakeModem::answer(const std::string& command)
         commands_.push_back(command);
     }
     if (!answering_) return;
-    if (config_.echo) writeRaw(command + "\r");
-    bool ok = command == "AT" || command == "ATZ" || command == "AT&F";
-    if (config_.acceptedCallerId.count(command)) {
+    if (echoOn_) writeRaw(command + "\r");
+    std::string upper;
+    for (char c : command) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    bool ok = false;
+    if (config_.acceptedCallerId.count(upper)) {
         ok = true;
         std::lock_guard lock(m_);
         ++callerIdOn_;
+    } else if (upper.rfind("AT", 0) == 0) {
+        // Basic commands, any number in one line: E, V, Q with 0 or 1, Z, &F.
+        ok = true;
+        for (std::size_t i = 2; i < upper.size() && ok; ++i) {
+            const char c = upper[i];
+            const char arg = i + 1 < upper.size() ? upper[i + 1] : '0';
+            if ((c == 'E' || c == 'V' || c == 'Q') && (arg == '0' || arg == '1')) {
+                (c == 'E' ? echoOn_ : c == 'V' ? numericOn_ : quietOn_) =
+                    c == 'V' ? arg == '0' : arg == '1';
+                if (i + 1 < upper.size()) ++i;
+            } else if (c == 'Z') {
+                echoOn_ = config_.echo;
+                numericOn_ = config_.numeric;
+                quietOn_ = config_.quiet;
+            } else if (c == '&' && arg == 'F') {
+                echoOn_ = true;
+                numericOn_ = quietOn_ = false;
+                ++i;
+            } else {
+                ok = false;
+            }
+        }
     }
-    writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
+    if (quietOn_) return;
+    if (numericOn_)
+        writeRaw(ok ? "0\r" : "4\r");
+    else
+        writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
 }
 
 void FakeModem::run()
@@ -136,7 +167,9 @@ void FakeModem::run()
     }
 }
 
-DeviceLink::~DeviceLink() { ::unlink(link_.c_str()); }
+DeviceLink::~DeviceLink() { remove(); }
+
+void DeviceLink::remove() { ::unlink(link_.c_str()); }
 
 void DeviceLink::pointTo(const std::string& target)
 {

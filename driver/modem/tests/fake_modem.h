@@ -14,10 +14,14 @@
 
 namespace cidbox::modem::testing {
 
+// The stored profile is what ATZ brings back: echo (E), numeric result
+// codes (V0: "0" for OK, "4" for ERROR) and quiet (Q1: no result codes).
 struct FakeModemConfig {
     std::set<std::string> acceptedCallerId = {"AT+VCID=1"};  // commands that answer OK
     bool echo = true;
     std::string eol = "\r\n";  // what the modem ends its result lines with
+    bool numeric = false;
+    bool quiet = false;
 };
 
 class FakeModem {
@@ -46,6 +50,7 @@ private:
     void writeRaw(const std::string& bytes);
 
     FakeModemConfig config_;
+    bool echoOn_, numericOn_, quietOn_;  // the modem's current settings (reader thread)
     int master_ = -1;
     int slave_ = -1;
     int wake_[2] = {-1, -1};
@@ -66,6 +71,9 @@ public:
     explicit DeviceLink(const std::string& linkPath) : link_(linkPath) {}
     ~DeviceLink();
     void pointTo(const std::string& target);
+    // The node went away with its link, as udev removes /dev/serial/by-id
+    // links (a closed pty's number may soon belong to another program).
+    void remove();
     const std::string& path() const { return link_; }
 
 private:

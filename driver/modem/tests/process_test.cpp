@@ -149,6 +149,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     EXPECT_NE(status.find("line 1: " + second.path() + ": open"), std::string::npos) << status;
 
     first->unplug();
+    link.remove();
     EXPECT_NE(monitor.waitFor("\"event\":\"error\""), "") << monitor.seen();
     FakeModem replugged;
     link.pointTo(replugged.path());
