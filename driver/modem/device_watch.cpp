@@ -45,7 +45,14 @@ void DeviceWatch::disarm()
 
 void DeviceWatch::arm()
 {
-    if (fd_ < 0) return;
+    // A folder on the way may appear between finding it missing and
+    // watching its parent: then watch again from the deeper folder.
+    for (int round = 0; round < 8 && fd_ >= 0; ++round)
+        if (armOnce()) return;
+}
+
+bool DeviceWatch::armOnce()
+{
     disarm();
     fs::path p = fs::path(path_).lexically_normal();
     // The path itself, then the target of each symbolic link on the way.
@@ -54,16 +61,20 @@ void DeviceWatch::arm()
         // component of the path.
         fs::path folder = p.parent_path();
         std::string name = p.filename().string();
+        bool climbed = false;
         while (!folder.empty()) {
             const int wd = ::inotify_add_watch(fd_, folder.c_str(), kEntryEvents | kSelfEvents);
             if (wd >= 0) {
                 watches_.push_back({wd, name});
+                struct stat st {};
+                if (climbed && ::lstat((folder / name).c_str(), &st) == 0) return false;
                 break;
             }
             if (errno != ENOENT && errno != ENOTDIR) break;  // no permission, no watches left
             name = folder.filename().string();
             if (folder == folder.root_path()) break;
             folder = folder.parent_path();
+            climbed = true;
         }
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -73,6 +84,7 @@ void DeviceWatch::arm()
         const fs::path t(std::string(target, static_cast<std::size_t>(n)));
         p = (t.is_absolute() ? t : p.parent_path() / t).lexically_normal();
     }
+    return true;
 }
 
 DeviceWatch::Outcome DeviceWatch::wait(std::chrono::milliseconds timeout, int wakeFd)

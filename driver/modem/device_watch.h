@@ -31,6 +31,7 @@ public:
 
 private:
     void arm();
+    bool armOnce();  // false when the paths changed while it looked
     void disarm();
 
     struct Watch {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cidbox::modem {
@@ -376,8 +377,17 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
     // A device that just went away takes a moment to lose its node (the
     // kernel removes it after the last close; not every file system reports
     // that to inotify).
-    for (int i = 0; justGone && i < 50 && watch.present(); ++i)
-        if (!sleepUnlessStopped(milliseconds(20))) return false;
+    const auto stillThere = [this] {
+        struct stat st {};
+        return ::stat(device_.c_str(), &st) == 0 && st.st_dev == openNode_.st_dev &&
+               st.st_ino == openNode_.st_ino && st.st_rdev == openNode_.st_rdev;
+    };
+    if (justGone) {
+        for (int i = 0; i < 50 && stillThere(); ++i)
+            if (!sleepUnlessStopped(milliseconds(20))) return false;
+        // A new node already, or the old one left in place: try it at once.
+        if (watch.present()) return !stopping();
+    }
     if (!watch.present()) {
         // Unplugged: back as soon as the node is. The back-off stays the
         // safety net should the folder not be watchable.
@@ -409,6 +419,7 @@ void ModemLine::run()
             continue;
         }
         setOpen(true);
+        (void)::fstat(o.fd, &openNode_);
         stream_.reset();  // a reopen starts a new call
         std::string why;
         End end = End::Reset;

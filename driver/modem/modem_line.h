@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,7 @@ private:
     CallerIdStream stream_;         // reader thread only
     Clock::time_point lastCall_{};  // reader thread only
     Clock::time_point lastRead_{};  // reader thread only (debug capture)
+    struct stat openNode_{};        // reader thread only: the node last opened
 };
 
 }  // namespace cidbox::modem
