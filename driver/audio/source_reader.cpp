@@ -189,7 +189,7 @@ void SourceReader::run()
 {
     milliseconds backoff = timings_.backoffFirst;
     std::vector<float> samples;
-    std::vector<float> channel;
+    std::vector<float> perLine;
     std::vector<Message> messages;
     while (!stop_) {
         std::string why;
@@ -221,12 +221,16 @@ void SourceReader::run()
                 break;
             backoff = timings_.backoffFirst;
             const std::size_t frames = samples.size() / channels;
-            channel.resize(frames);
+            const auto used = static_cast<std::size_t>(lines);
+            // One pass over the frames, each line's samples side by side.
+            perLine.resize(frames * used);
+            for (std::size_t f = 0; f < frames; ++f)
+                for (std::size_t l = 0; l < used; ++l)
+                    perLine[l * frames + f] = samples[f * channels + l];
             for (int line = 0; line < lines; ++line) {
-                for (std::size_t f = 0; f < frames; ++f)
-                    channel[f] = samples[f * channels + static_cast<std::size_t>(line)];
                 messages.clear();
-                decoders[static_cast<std::size_t>(line)]->feed(channel.data(), frames, messages);
+                decoders[static_cast<std::size_t>(line)]->feed(
+                    perLine.data() + static_cast<std::size_t>(line) * frames, frames, messages);
                 if (!messages.empty())
                     deliver(line, messages);
             }
