@@ -5,8 +5,6 @@
 
 namespace cidbox::cli {
 
-bool isHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "help"; }
-
 std::optional<uint64_t> parseUnsigned(std::string_view s, uint64_t max)
 {
     if (s.empty() || s.size() > 19)
@@ -34,20 +32,6 @@ std::optional<double> parseSeconds(std::string_view s, double max)
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v <= 0 || v > max)
         return std::nullopt;
     return v;
-}
-
-std::optional<std::string_view> optionValue(const Args& args, size_t& i, std::string_view name)
-{
-    std::string_view a = args[i];
-    if (a == name) {
-        if (i + 1 >= args.size())
-            throw UsageError("option " + std::string(name) + " needs a value");
-        i += 1;
-        return args[i];
-    }
-    if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=')
-        return a.substr(name.size() + 1);
-    return std::nullopt;
 }
 
 } // namespace cidbox::cli

@@ -8,23 +8,13 @@
 #include "audio/file_decode.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace cidbox::cli {
 
-const char* const kDecodeUsage =
-    "Usage: cidbox decode [--json] [--all] FILE...\n"
-    "Decodes the caller-ID signals (Bell 202, V.23 and DTMF, found by themselves)\n"
-    "in WAV or FLAC recordings, 8000 to 48000 Hz, each channel a phone line, as\n"
-    "fast as the machine allows. Prints one line per message that passed its\n"
-    "checks, tab-separated: file, channel, offset in seconds, standard, number,\n"
-    "name, date and time (\"-\" where the message has none).\n"
-    "\n"
-    "  --json   one JSON object per line instead: {\"file\":...,\"channel\":N,\n"
-    "           \"offset\":S,\"standard\":...,\"accepted\":true,\"number\":...,\n"
-    "           \"name\":...,\"datetime\":\"MMDDhhmm\"}\n"
-    "  --all    also the messages that failed their checks, with the reason\n"
-    "           (\"rejected: REASON\"; in JSON \"accepted\":false,\"reason\":...)\n"
-    "Exit status 1 when a file cannot be read (the others are still decoded).\n";
+namespace {
 
 int runDecode(bool json, bool all, const std::vector<std::string>& files)
 {
@@ -45,29 +35,32 @@ int runDecode(bool json, bool all, const std::vector<std::string>& files)
     return status;
 }
 
-int runDecode(const Args& args)
+} // namespace
+
+void addDecodeCommand(CLI::App& app, Action& action)
 {
-    bool json = false, all = false, onlyFiles = false;
-    std::vector<std::string> files;
-    for (auto a : args) {
-        if (!onlyFiles && isHelp(a)) {
-            std::fputs(kDecodeUsage, stdout);
-            return kExitOk;
-        }
-        if (!onlyFiles && a == "--json")
-            json = true;
-        else if (!onlyFiles && a == "--all")
-            all = true;
-        else if (!onlyFiles && a == "--")
-            onlyFiles = true;
-        else if (!onlyFiles && a.starts_with("-") && a != "-")
-            throw UsageError("unknown option \"" + std::string(a) + "\" (see cidbox decode --help)");
-        else
-            files.emplace_back(a);
-    }
-    if (files.empty())
-        throw UsageError("decode needs at least one FILE (see cidbox decode --help)");
-    return runDecode(json, all, files);
+    struct Options {
+        bool json = false;
+        bool all = false;
+        std::vector<std::string> files;
+    };
+    auto o = std::make_shared<Options>();
+    CLI::App* cmd = app.add_subcommand("decode", "decodes caller-ID in sound files");
+    cmd->add_flag("--json", o->json,
+                  "one JSON object per line instead: {\"file\":...,\"channel\":N,\n"
+                  "\"offset\":S,\"standard\":...,\"accepted\":true,\"number\":...,\n"
+                  "\"name\":...,\"datetime\":\"MMDDhhmm\"}");
+    cmd->add_flag("--all", o->all,
+                  "also the messages that failed their checks, with the reason\n"
+                  "(\"rejected: REASON\"; in JSON \"accepted\":false,\"reason\":...)");
+    cmd->add_option("FILE", o->files, "WAV or FLAC recordings")->required();
+    cmd->footer("Decodes the caller-ID signals (Bell 202, V.23 and DTMF, found by themselves)\n"
+                "in WAV or FLAC recordings, 8000 to 48000 Hz, each channel a phone line, as\n"
+                "fast as the machine allows. Prints one line per message that passed its\n"
+                "checks, tab-separated: file, channel, offset in seconds, standard, number,\n"
+                "name, date and time (\"-\" where the message has none).\n"
+                "Exit status 1 when a file cannot be read (the others are still decoded).");
+    cmd->callback(then(action, [o] { return runDecode(o->json, o->all, o->files); }));
 }
 
 } // namespace cidbox::cli

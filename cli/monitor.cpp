@@ -12,19 +12,11 @@
 namespace cidbox::cli {
 namespace {
 
-const char* const kMonitorUsage =
-    "Usage: cidbox monitor [--json] [--count N] [--seconds S]\n"
-    "Opens the configured box (BX_Init, BX_SetType 4, BX_GetCount) and asks every\n"
-    "line for a new number about every 200 ms, as the programs do. Prints one line\n"
-    "per call, \"TIME line N NUMBER\", and one when the box starts failing (\"TIME box\n"
-    "error on line N\") or answers again (\"TIME box answering again\").\n"
-    "\n"
-    "  --json       one JSON object per line instead:\n"
-    "               {\"time\":...,\"event\":\"call\",\"line\":N,\"number\":\"...\"},\n"
-    "               {\"time\":...,\"event\":\"error\",\"line\":N}, {\"time\":...,\"event\":\"ok\"}\n"
-    "  --count N    stop after N calls\n"
-    "  --seconds S  stop after S seconds\n"
-    "Stops on Ctrl-C or SIGTERM.\n";
+struct MonitorOptions {
+    bool json = false;
+    CLI::Option* count = nullptr;
+    CLI::Option* seconds = nullptr;
+};
 
 constexpr double kPollSeconds = 0.2;
 
@@ -42,33 +34,24 @@ void emit(const std::string& line)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int runMonitor(const Args& args)
+int monitor(const MonitorOptions& o)
 {
-    bool json = false;
+    const bool json = o.json;
     uint64_t count = 0;
     double seconds = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (isHelp(args[i])) {
-            std::fputs(kMonitorUsage, stdout);
-            return kExitOk;
-        }
-        if (args[i] == "--json") {
-            json = true;
-        } else if (auto c = optionValue(args, i, "--count")) {
-            auto n = parseUnsigned(*c, 1'000'000'000);
-            if (!n || *n == 0)
-                throw UsageError("--count needs a positive whole number, not \"" + std::string(*c) + "\"");
-            count = *n;
-        } else if (auto s = optionValue(args, i, "--seconds")) {
-            auto v = parseSeconds(*s, 1e7);
-            if (!v)
-                throw UsageError("--seconds needs a positive number of seconds, not \"" + std::string(*s) + "\"");
-            seconds = *v;
-        } else {
-            throw UsageError("unknown argument \"" + std::string(args[i]) + "\" (see cidbox monitor --help)");
-        }
+    if (*o.count) {
+        const std::string c = o.count->as<std::string>();
+        auto n = parseUnsigned(c, 1'000'000'000);
+        if (!n || *n == 0)
+            throw UsageError("--count needs a positive whole number, not \"" + c + "\"");
+        count = *n;
+    }
+    if (*o.seconds) {
+        const std::string s = o.seconds->as<std::string>();
+        auto v = parseSeconds(s, 1e7);
+        if (!v)
+            throw UsageError("--seconds needs a positive number of seconds, not \"" + s + "\"");
+        seconds = *v;
     }
 
     installStopHandlers();
@@ -120,6 +103,25 @@ int runMonitor(const Args& args)
     }
     BX_Free();
     return kExitOk;
+}
+
+} // namespace
+
+void addMonitorCommand(CLI::App& app, Action& action)
+{
+    auto o = std::make_shared<MonitorOptions>();
+    CLI::App* cmd = app.add_subcommand("monitor", "prints the calls the configured box reports");
+    cmd->add_flag("--json", o->json, "one JSON object per line instead:\n"
+                  "{\"time\":...,\"event\":\"call\",\"line\":N,\"number\":\"...\"},\n"
+                  "{\"time\":...,\"event\":\"error\",\"line\":N}, {\"time\":...,\"event\":\"ok\"}");
+    o->count = cmd->add_option("--count", "stop after N calls")->type_name("N");
+    o->seconds = cmd->add_option("--seconds", "stop after S seconds")->type_name("S");
+    cmd->footer("Opens the configured box (BX_Init, BX_SetType 4, BX_GetCount) and asks every\n"
+                "line for a new number about every 200 ms, as the programs do. Prints one line\n"
+                "per call, \"TIME line N NUMBER\", and one when the box starts failing (\"TIME box\n"
+                "error on line N\") or answers again (\"TIME box answering again\").\n"
+                "Stops on Ctrl-C or SIGTERM.");
+    cmd->callback(then(action, [o] { return monitor(*o); }));
 }
 
 } // namespace cidbox::cli

@@ -15,38 +15,6 @@
 namespace cidbox::cli {
 namespace {
 
-const char* const kSimUsage =
-    "Usage: cidbox sim COMMAND\n"
-    "Drives the simulated caller-ID box of this user session.\n"
-    "\n"
-    "Commands:\n"
-    "  call LINE NUMBER   a call with caller-ID NUMBER comes in on LINE (0 is the first)\n"
-    "  unplug             unplugs the box: every line answers -1, unread numbers are dropped\n"
-    "  plug               plugs the box in again\n"
-    "  lines N            makes the box a model with N lines (1, 2, 4 or 16)\n"
-    "  demo [--interval SECONDS] [--count N]\n"
-    "                     places plausible calls on random lines, one every SECONDS\n"
-    "                     (default 2), until stopped or N calls are placed\n"
-    "  status             shows lines, plug state, the last device type set, calls placed\n"
-    "\n"
-    "A NUMBER has 1 to 15 characters: digits, * and #, a leading +; or P (private) or\n"
-    "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad input.\n";
-
-const char* const kCallUsage =
-    "Usage: cidbox sim call LINE NUMBER\n"
-    "A call with caller-ID NUMBER comes in on LINE (0 is the first line).\n"
-    "NUMBER: 1 to 15 characters, digits, * and #, a leading +; or P or O alone.\n";
-const char* const kUnplugUsage = "Usage: cidbox sim unplug\nUnplugs the simulated box.\n";
-const char* const kPlugUsage = "Usage: cidbox sim plug\nPlugs the simulated box in again.\n";
-const char* const kLinesUsage =
-    "Usage: cidbox sim lines N\nMakes the simulated box a model with N lines (1, 2, 4 or 16).\n";
-const char* const kDemoUsage =
-    "Usage: cidbox sim demo [--interval SECONDS] [--count N]\n"
-    "Places plausible calls on random lines at a steady pace, printing each one,\n"
-    "until Ctrl-C (or SIGTERM) or N calls are placed. Default interval: 2 seconds.\n";
-const char* const kSimStatusUsage =
-    "Usage: cidbox sim status\nShows the state of the simulated box.\n";
-
 std::unique_ptr<sim::SimBox> openBox()
 {
     std::string error;
@@ -63,23 +31,6 @@ void noteOtherDevice()
     if (s.kind != DeviceSetting::Kind::Sim)
         reportAlways("note: the device setting from " + s.source +
                      " is not sim; the programs do not read the simulated box");
-}
-
-bool wantsHelp(const Args& args, const char* usage)
-{
-    for (auto a : args)
-        if (isHelp(a)) {
-            std::fputs(usage, stdout);
-            return true;
-        }
-    return false;
-}
-
-void expectArgs(const Args& args, size_t n, const char* what)
-{
-    if (args.size() != n)
-        throw UsageError(std::string(args.size() < n ? "missing" : "too many") +
-                         " arguments; usage: " + what);
 }
 
 uint32_t parseLineArg(std::string_view s)
@@ -114,41 +65,32 @@ int reportOutcome(sim::Outcome o, sim::SimBox& box, uint32_t line)
     return kExitFailed;
 }
 
-int simCall(const Args& args)
+int simCall(const std::string& lineArg, const std::string& number)
 {
-    if (wantsHelp(args, kCallUsage))
-        return kExitOk;
-    expectArgs(args, 2, "cidbox sim call LINE NUMBER");
-    const uint32_t line = parseLineArg(args[0]);
-    const std::string problem = callerNumberProblem(args[1]);
+    const uint32_t line = parseLineArg(lineArg);
+    const std::string problem = callerNumberProblem(number);
     if (!problem.empty())
         throw UsageError(problem);
     auto box = openBox();
     if (!box)
         return kExitFailed;
     noteOtherDevice();
-    return reportOutcome(box->placeCall(line, args[1], reportAlways), *box, line);
+    return reportOutcome(box->placeCall(line, number, reportAlways), *box, line);
 }
 
-int simPlug(const Args& args, bool plugged)
+int simPlug(bool plugged)
 {
-    if (wantsHelp(args, plugged ? kPlugUsage : kUnplugUsage))
-        return kExitOk;
-    expectArgs(args, 0, plugged ? "cidbox sim plug" : "cidbox sim unplug");
     auto box = openBox();
     if (!box)
         return kExitFailed;
     return reportOutcome(box->setPlugged(plugged, reportAlways), *box, 0);
 }
 
-int simLines(const Args& args)
+int simLines(const std::string& lines)
 {
-    if (wantsHelp(args, kLinesUsage))
-        return kExitOk;
-    expectArgs(args, 1, "cidbox sim lines N");
-    auto n = parseUnsigned(args[0], 1000);
+    auto n = parseUnsigned(lines, 1000);
     if (!n || !sim::validLineCount(static_cast<uint32_t>(*n)))
-        throw UsageError("a box has 1, 2, 4 or 16 lines, not \"" + std::string(args[0]) + "\"");
+        throw UsageError("a box has 1, 2, 4 or 16 lines, not \"" + lines + "\"");
     auto box = openBox();
     if (!box)
         return kExitFailed;
@@ -165,28 +107,29 @@ std::string clockNow()
     return buf;
 }
 
-int simDemo(const Args& args)
+struct DemoOptions {
+    CLI::Option* interval = nullptr;
+    CLI::Option* count = nullptr;
+};
+
+int simDemo(const DemoOptions& opts)
 {
-    if (wantsHelp(args, kDemoUsage))
-        return kExitOk;
     double interval = 2.0;
     uint64_t count = 0;  // 0: until stopped
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (auto v = optionValue(args, i, "--interval")) {
-            auto s = parseSeconds(*v, 86400);
-            if (!s || *s < 0.001)
-                throw UsageError("--interval needs a number of seconds from 0.001 to 86400, not \"" +
-                                 std::string(*v) + "\"");
-            interval = *s;
-        } else if (auto c = optionValue(args, i, "--count")) {
-            auto n = parseUnsigned(*c, 1'000'000'000);
-            if (!n || *n == 0)
-                throw UsageError("--count needs a positive whole number, not \"" + std::string(*c) + "\"");
-            count = *n;
-        } else {
-            throw UsageError("unknown argument \"" + std::string(args[i]) +
-                             "\"; usage: cidbox sim demo [--interval SECONDS] [--count N]");
-        }
+    if (*opts.interval) {
+        const std::string v = opts.interval->as<std::string>();
+        auto s = parseSeconds(v, 86400);
+        if (!s || *s < 0.001)
+            throw UsageError("--interval needs a number of seconds from 0.001 to 86400, not \"" + v +
+                             "\"");
+        interval = *s;
+    }
+    if (*opts.count) {
+        const std::string c = opts.count->as<std::string>();
+        auto n = parseUnsigned(c, 1'000'000'000);
+        if (!n || *n == 0)
+            throw UsageError("--count needs a positive whole number, not \"" + c + "\"");
+        count = *n;
     }
     auto box = openBox();
     if (!box)
@@ -244,11 +187,10 @@ void printSimStatus(sim::SimBox& box)
                     i + 1 < st.lines ? "," : "\n");
 }
 
-int simStatus(const Args& args)
+namespace {
+
+int simStatus()
 {
-    if (wantsHelp(args, kSimStatusUsage))
-        return kExitOk;
-    expectArgs(args, 0, "cidbox sim status");
     auto box = openBox();
     if (!box)
         return kExitFailed;
@@ -256,29 +198,42 @@ int simStatus(const Args& args)
     return kExitOk;
 }
 
-int runSim(const Args& args)
+} // namespace
+
+void addSimCommands(CLI::App& app, Action& action)
 {
-    if (args.empty())
-        throw UsageError("missing command; usage: cidbox sim COMMAND (see cidbox sim --help)");
-    const std::string_view cmd = args[0];
-    const Args rest(args.begin() + 1, args.end());
-    if (isHelp(cmd)) {
-        std::fputs(kSimUsage, stdout);
-        return kExitOk;
-    }
-    if (cmd == "call")
-        return simCall(rest);
-    if (cmd == "unplug")
-        return simPlug(rest, false);
-    if (cmd == "plug")
-        return simPlug(rest, true);
-    if (cmd == "lines")
-        return simLines(rest);
-    if (cmd == "demo")
-        return simDemo(rest);
-    if (cmd == "status")
-        return simStatus(rest);
-    throw UsageError("unknown command \"sim " + std::string(cmd) + "\" (see cidbox sim --help)");
+    CLI::App* sim = app.add_subcommand("sim", "drives the simulated caller-ID box of this user session");
+    sim->footer("A NUMBER has 1 to 15 characters: digits, * and #, a leading +; or P (private) or\n"
+                "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad input.");
+
+    auto call = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* cmd = sim->add_subcommand("call", "a call with caller-ID NUMBER comes in on LINE (0 is the first)");
+    cmd->add_option("LINE", call->first, "the line, 0 is the first, below the box's line count")->required();
+    cmd->add_option("NUMBER", call->second,
+                    "1 to 15 characters, digits, * and #, a leading +; or P or O alone")->required();
+    cmd->callback(then(action, [call] { return simCall(call->first, call->second); }));
+
+    cmd = sim->add_subcommand("unplug", "unplugs the box: every line answers -1, unread numbers are dropped");
+    cmd->callback(then(action, [] { return simPlug(false); }));
+
+    cmd = sim->add_subcommand("plug", "plugs the box in again");
+    cmd->callback(then(action, [] { return simPlug(true); }));
+
+    auto lines = std::make_shared<std::string>();
+    cmd = sim->add_subcommand("lines", "makes the box a model with N lines (1, 2, 4 or 16)");
+    cmd->add_option("N", *lines, "1, 2, 4 (the default) or 16")->required();
+    cmd->callback(then(action, [lines] { return simLines(*lines); }));
+
+    auto demo = std::make_shared<DemoOptions>();
+    cmd = sim->add_subcommand("demo", "places plausible calls on random lines until stopped");
+    demo->interval = cmd->add_option("--interval", "one call every SECONDS (default 2)")->type_name("SECONDS");
+    demo->count = cmd->add_option("--count", "stop after N calls")->type_name("N");
+    cmd->footer("Places plausible calls on random lines at a steady pace, printing each one,\n"
+                "until Ctrl-C (or SIGTERM) or N calls are placed.");
+    cmd->callback(then(action, [demo] { return simDemo(*demo); }));
+
+    cmd = sim->add_subcommand("status", "shows lines, plug state, the last device type set, calls placed");
+    cmd->callback(then(action, [] { return simStatus(); }));
 }
 
 } // namespace cidbox::cli

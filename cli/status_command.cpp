@@ -13,20 +13,10 @@
 
 namespace cidbox::cli {
 
-int runStatus(const Args& args)
-{
-    for (auto a : args)
-        if (isHelp(a)) {
-            std::fputs("Usage: cidbox status\n"
-                       "Shows the device setting the library uses (CIDBOX_DEVICE, else the file\n"
-                       "cidbox/device in $XDG_CONFIG_HOME, else sim), where it came from, and the\n"
-                       "state of that box.\n",
-                       stdout);
-            return kExitOk;
-        }
-    if (!args.empty())
-        throw UsageError("unknown argument \"" + std::string(args[0]) + "\" (see cidbox status --help)");
+namespace {
 
+int status()
+{
     const DeviceSetting s = readDeviceSetting();
     switch (s.kind) {
     case DeviceSetting::Kind::Sim: {
@@ -55,6 +45,17 @@ int runStatus(const Args& args)
                 s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(), s.error.c_str(),
                 kSettingForms);
     return kExitFailed;
+}
+
+} // namespace
+
+void addStatusCommand(CLI::App& app, Action& action)
+{
+    CLI::App* cmd = app.add_subcommand("status", "shows the device setting in force and its box");
+    cmd->footer("Shows the device setting the library uses (CIDBOX_DEVICE, else the file\n"
+                "cidbox/device in $XDG_CONFIG_HOME, else sim), where it came from, and the\n"
+                "state of that box.");
+    cmd->callback(then(action, [] { return status(); }));
 }
 
 } // namespace cidbox::cli

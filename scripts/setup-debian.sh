@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev libjpeg62-turbo-dev libx11-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libasound2-dev libsndfile1-dev
   # running the programs: Chinese glyphs, locales
   fonts-noto-cjk locales

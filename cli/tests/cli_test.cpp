@@ -66,6 +66,10 @@ const BadInput kBadInput[] = {
     {"MonitorBadSeconds", {"monitor", "--seconds", "soon"}, "--seconds needs"},
     {"MonitorUnknownOption", {"monitor", "--xml"}, "unknown argument"},
     {"StatusWithArgument", {"status", "now"}, "unknown argument"},
+    {"WordAfterTheEndOfOptions", {"sim", "call", "0", "123", "--", "5"}, "too many arguments"},
+    {"UnknownOptionBeforeACommand", {"--loud", "status"}, "\"--loud\""},
+    {"DecodeWithoutFile", {"decode"}, "missing arguments"},
+    {"DecodeUnknownOption", {"decode", "-x", "a.wav"}, "unknown argument \"-x\""},
 };
 
 class BadInputTest : public Command, public ::testing::WithParamInterface<BadInput> {};
@@ -139,7 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"sim", "demo", "--help"},
                       std::vector<std::string>{"sim", "status", "--help"},
                       std::vector<std::string>{"monitor", "--help"},
-                      std::vector<std::string>{"status", "--help"}));
+                      std::vector<std::string>{"status", "--help"},
+                      std::vector<std::string>{"decode", "--help"},
+                      std::vector<std::string>{"help"}, std::vector<std::string>{"sim", "help"},
+                      std::vector<std::string>{"sim", "call", "0", "help"}));
+
+TEST_F(Command, VersionIsTheKitsVersion)
+{
+    auto r = box.cidbox({"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cidbox " CIDBOX_TEST_VERSION "\n");
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
 
 TEST_F(Command, SimStatusShowsTheBox)
 {

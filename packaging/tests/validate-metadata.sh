@@ -81,6 +81,9 @@ elif have man man-db; then
       check "cidbox.1 describes $c $opt" grep -q -- "$c .*$opt\|^ *$opt\b" <<<"$page"
     done
   done <<<"$commands"
+  for opt in $("$cidbox" --help | sed -n '/^Commands:/,/^$/!p' | grep -o -- '^  --[a-z][a-z-]*'); do
+    check "cidbox.1 describes $opt" grep -q -- "^ *$opt\b" <<<"$page"
+  done
 fi
 
 [ $ran -eq 1 ] || { echo "SKIP: none of the validators is installed"; exit 77; }
