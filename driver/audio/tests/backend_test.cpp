@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <poll.h>
 #include <thread>
 
 namespace cidbox::audio {
@@ -206,6 +209,86 @@ TEST_F(AudioBackendTest, MissingSourceAnswersMinusOneAndIsOpenedWhenItAppears)
         EXPECT_EQ(got[c.lines - 1], std::vector<std::string>{"611"});
         b->release();
     }
+}
+
+// A device the test unplugs and plugs in again: after each open it gives one
+// number's pulse (601, 602, ...), then silence.
+struct Socket {
+    std::atomic<bool> plugged{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> failedOpens{0};
+};
+
+class UnpluggableSource final : public SampleSource {
+public:
+    explicit UnpluggableSource(Socket& socket) : socket_(socket) {}
+    bool open(std::string& why) override
+    {
+        if (!socket_.plugged) {
+            ++socket_.failedOpens;
+            why = "no such device";
+            return false;
+        }
+        pulse_ = true;
+        return true;
+    }
+    const SourceFormat& format() const override { return format_; }
+    Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd, std::string& why) override
+    {
+        if (!socket_.plugged) {
+            why = "the device went away";
+            return Read::Failed;
+        }
+        pollfd p{wakeFd, POLLIN, 0};
+        if (::poll(&p, 1, 2) > 0)
+            return Read::Stopped;
+        samples.assign(maxFrames, 0.0f);
+        if (pulse_)
+            samples[maxFrames / 2] = v(600 + ++pulses_);
+        pulse_ = false;
+        ++socket_.reads;
+        return Read::Data;
+    }
+    void close() override {}
+
+private:
+    Socket& socket_;
+    SourceFormat format_{8000, 1, "S16_LE"};
+    bool pulse_ = false;
+    int pulses_ = 0;
+};
+
+TEST_F(AudioBackendTest, UnpluggedDeviceGivesItsQueueThenMinusOneAndComesBack)
+{
+    Socket socket;
+    BackendOptions o;
+    o.decoders = StandInDecoder::factory();
+    o.timings.backoffFirst = 20ms;
+    o.timings.backoffMax = 40ms;
+    o.sources = [&](const SourceSpec&) { return std::make_unique<UnpluggableSource>(socket); };
+    auto b = makeAudioBackendWith({alsaSpec("hw:1,0")}, std::move(o));
+    b->init();
+    // The second read has begun: the first one's number is in the queue.
+    ASSERT_TRUE(cidbox::test::waitUntil([&] { return socket.reads >= 2; }, kPatience));
+    socket.plugged = false;
+    ASSERT_TRUE(cidbox::test::waitUntil([&] { return socket.failedOpens >= 1; }, kPatience));
+    char buf[16];
+    ASSERT_EQ(b->receive(0, buf), 3);
+    EXPECT_STREQ(buf, "601");
+    EXPECT_EQ(b->receive(0, buf), -1);
+    socket.plugged = true;
+    std::vector<int32_t> answers;
+    ASSERT_TRUE(cidbox::test::waitUntil(
+        [&] {
+            answers.push_back(b->receive(0, buf));
+            return answers.back() > 0;
+        },
+        kPatience));
+    EXPECT_STREQ(buf, "602");
+    // Once open again it answers 0, never -1, until its number.
+    const auto firstOk = std::find(answers.begin(), answers.end(), 0);
+    EXPECT_EQ(std::find(firstOk, answers.end(), -1), answers.end());
+    b->release();
 }
 
 TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
