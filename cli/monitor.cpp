@@ -63,7 +63,7 @@ int monitor(const MonitorOptions& o)
 
     const double start = monotonicSeconds();
     uint64_t calls = 0;
-    bool failing = false;
+    int failingLine = -1;  // where the last tick stopped at a box error; -1: none
     while (!stopRequested()) {
         const int32_t n = BX_GetCount();
         int errorAt = -1;
@@ -75,9 +75,11 @@ int monitor(const MonitorOptions& o)
                 break;  // the tick ends at the first box error, as in the programs
             }
             if (r > 0) {
-                if (failing) {  // answering again: say so before its calls
+                // The failing line (or one behind it) answers again: say so
+                // before its calls. Calls of lines before it change nothing.
+                if (failingLine >= 0 && line >= failingLine) {
                     emit(recoveredLine(monitorNow(), json));
-                    failing = false;
+                    failingLine = -1;
                 }
                 const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r) : sizeof buffer - 1;
                 buffer[len] = '\0';
@@ -88,13 +90,13 @@ int monitor(const MonitorOptions& o)
         }
         if (count != 0 && calls >= count)
             break;
-        // A failing box is reported when it starts failing and when it
-        // answers again, not at every poll.
-        if (errorAt >= 0 && !failing)
+        // A failing box is reported when it starts failing (or fails on
+        // another line) and when it answers again, not at every poll.
+        if (errorAt >= 0 && errorAt != failingLine)
             emit(errorLine(monitorNow(), errorAt, json));
-        else if (errorAt < 0 && failing)
+        else if (errorAt < 0 && failingLine >= 0)
             emit(recoveredLine(monitorNow(), json));
-        failing = errorAt >= 0;
+        failingLine = errorAt;
         if (seconds > 0 && monotonicSeconds() - start >= seconds)
             break;
         sleepUnlessStopped(kPollSeconds);

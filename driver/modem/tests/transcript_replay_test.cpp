@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// Every transcript file through the real path: a fake modem on a pty
+// prints it, with its pauses, to `cidbox monitor --json` running on
+// libcidbox.so.1. The numbers printed must be the file's, in order, and
+// nothing else before the next call (a number of our own that bounds the
+// wait). Adding a file under transcripts/ adds a test: no C++ to write.
+#include "escaped_text.h"
+#include "fake_modem.h"
+#include "monitor_child.h"
+#include "transcript_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace cidbox::modem {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::FakeModem;
+using testing::FakeModemConfig;
+using testing::TempRuntimeDir;
+using testing::TranscriptFile;
+
+constexpr const char* kSentinel = "9990001";
+
+// The fake modem's stored profile from the file's "# modem:" words.
+FakeModemConfig profileOf(const TranscriptFile& t)
+{
+    FakeModemConfig c;
+    for (const std::string& w : t.modem) {
+        if (w == "numeric") c.numeric = true;
+        else if (w == "quiet") c.quiet = true;
+        else if (w == "no-echo") c.echo = false;
+        else if (w.starts_with("eol=")) c.eol = unescapeBytes(w.substr(4)).value_or("\r\n");
+        else if (w.starts_with("callerid=")) c.acceptedCallerId = {w.substr(9)};
+        else ADD_FAILURE() << t.name << ": unknown modem word " << w;
+    }
+    return c;
+}
+
+std::string numberOf(const std::string& jsonLine)
+{
+    const std::string key = "\"number\":\"";
+    const auto at = jsonLine.find(key);
+    if (at == std::string::npos) return {};
+    const auto end = jsonLine.find('"', at + key.size());
+    return jsonLine.substr(at + key.size(), end - at - key.size());
+}
+
+class TranscriptThroughLibrary : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
+{
+    std::string error;
+    const auto t = testing::readTranscript(GetParam(), error);
+    ASSERT_TRUE(t) << error;
+    TempRuntimeDir runtime;
+    FakeModem modem(profileOf(*t));
+    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {"CIDBOX_DEVICE=modem:" + modem.path()});
+    ASSERT_TRUE(modem.waitCallerIdOn(20s));
+    for (const auto& c : t->chunks) {
+        if (c.pauseBeforeMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseBeforeMs));
+        modem.send(c.bytes);
+    }
+    // A pause, then a call of our own: whatever the transcript gives comes before it.
+    std::this_thread::sleep_for(300ms);
+    modem.send(std::string("RING\r\nNMBR = ") + kSentinel + "\r\n");
+    std::vector<std::string> got;
+    for (;;) {
+        const std::string line = monitor.waitFor("\"event\":\"call\"", 30s);
+        ASSERT_FALSE(line.empty()) << "no call after the transcript; seen:\n" << monitor.seen();
+        const std::string n = numberOf(line);
+        if (n == kSentinel) break;
+        got.push_back(n);
+    }
+    EXPECT_EQ(got, t->expect) << t->device << "\n" << monitor.seen();
+}
+
+std::vector<std::string> files() { return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
+
+INSTANTIATE_TEST_SUITE_P(Modem, TranscriptThroughLibrary, ::testing::ValuesIn(files()),
+                         [](const auto& p) {
+                             std::string n = std::filesystem::path(p.param).stem().string();
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace cidbox::modem
