@@ -66,13 +66,13 @@ void ModemLine::waitFirstOpen(std::chrono::steady_clock::time_point deadline)
 int32_t ModemLine::receive(char out[16])
 {
     std::lock_guard lock(m_);
+    ++polls_;
     if (!queue_.empty() && out != nullptr) {
         const std::string& s = queue_.front();
         const std::size_t n = std::min(s.size(), kMaxNumberChars);
         std::memcpy(out, s.data(), n);
         out[n] = '\0';
         queue_.pop_front();
-        lastTake_ = Clock::now();
         if (spaceWaiters_ > 0) cv_.notify_all();
         return static_cast<int32_t>(n);
     }
@@ -148,9 +148,14 @@ void ModemLine::deliver(const std::string& number)
     bool dropped = false;
     {
         std::unique_lock lock(m_);
-        // A reader that keeps up gets a moment to make room; nobody reading:
-        // the newest calls matter most, so the oldest goes.
-        if (queue_.size() >= kQueueLimit && Clock::now() - lastTake_ < timings_.keepingUp) {
+        const auto now = Clock::now();
+        if (polls_ != pollsSeen_) {
+            pollsSeen_ = polls_;
+            pollsSeenAt_ = now;
+        }
+        // A reader that keeps polling gets a moment to make room; nobody
+        // reading: the newest calls matter most, so the oldest goes.
+        if (queue_.size() >= kQueueLimit && now - pollsSeenAt_ < timings_.keepingUp) {
             ++spaceWaiters_;
             cv_.wait_for(lock, timings_.keepingUp,
                          [this] { return queue_.size() < kQueueLimit || stopping(); });

@@ -33,9 +33,11 @@ struct Timings {
     milliseconds ringQuiet{10000};      // no probe this soon after a call
     milliseconds packetQuiet{150};      // an unterminated whole hex packet counts after this
     milliseconds lineSilence{3000};     // any other unterminated line only after this silence
-    // A reader that took a number this recently is keeping up: a full queue
-    // waits this long for it before the oldest number goes.
-    milliseconds keepingUp{200};
+    // A reader that polled since the last number (or this recently) keeps
+    // up: a full queue waits this long for it to make room before the oldest
+    // number goes (a loaded machine may hold a polling thread back for a
+    // good part of a second).
+    milliseconds keepingUp{1000};
 };
 
 // The caller-ID commands of the common chip families, tried in this order.
@@ -124,7 +126,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
-    Clock::time_point lastTake_{};  // when a reader last took a number
+    uint64_t polls_ = 0;            // receive() calls: counting is all a poll may cost
+    uint64_t pollsSeen_ = 0;        // polls_ when the reader thread last looked
+    Clock::time_point pollsSeenAt_{};
     int spaceWaiters_ = 0;          // the reader thread waits for room in the queue
 
     CallerIdStream stream_;         // reader thread only
