@@ -436,7 +436,7 @@ void ModemLine::run()
             backoff = timings_.backoffFirst;
             end = listen(o.fd, why);
         }
-        closeModemPort(o.fd);
+        closeModemPort(o);
         if (end == End::Stop || stopping()) break;
         setDown(why, 0);
         if (!waitToReopen(backoff, end == End::Gone)) break;

@@ -14,9 +14,9 @@
 namespace cidbox::modem {
 namespace {
 
-OpenResult fail(int fd, int error, const std::string& what)
+OpenResult fail(OpenResult& port, int error, const std::string& what)
 {
-    if (fd >= 0) closeModemPort(fd);
+    if (port.fd >= 0) closeModemPort(port);
     OpenResult r;
     r.error = error;
     r.what = what + ": " + std::strerror(error);
@@ -27,17 +27,29 @@ OpenResult fail(int fd, int error, const std::string& what)
 
 OpenResult openModemPort(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(-1, errno, "cannot open " + path);
-    if (!::isatty(fd)) return fail(fd, ENOTTY, path + " is not a serial device");
+    OpenResult port;
+    port.fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port.fd < 0) {
+        port.fd = -1;
+        return fail(port, errno, "cannot open " + path);
+    }
+    const int fd = port.fd;
+    if (!::isatty(fd)) return fail(port, ENOTTY, path + " is not a serial device");
+    // Before anything changes it: a session's terminal is no modem.
+    if (const pid_t session = ::tcgetsid(fd); session >= 0)
+        return fail(port, EBUSY,
+                    path + (session == ::getsid(0)
+                                ? " is the terminal this program runs in, not a modem"
+                                : " is the terminal of a login session, not a modem"));
     // Another program (a terminal, ModemManager, a second copy of ours)
     // talking to the same modem would garble both conversations.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(fd, errno == EWOULDBLOCK ? EBUSY : errno, path + " is in use by another program");
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail(fd, errno, "cannot lock " + path);
+        return fail(port, errno == EWOULDBLOCK ? EBUSY : errno, path + " is in use by another program");
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(port, errno, "cannot lock " + path);
 
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(fd, errno, "cannot read settings of " + path);
+    if (::tcgetattr(fd, &tio) != 0) return fail(port, errno, "cannot read settings of " + path);
+    port.before = tio;
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -51,25 +63,25 @@ OpenResult openModemPort(const std::string& path)
     // text short on the wire.
     ::cfsetispeed(&tio, B115200);
     ::cfsetospeed(&tio, B115200);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(fd, errno, "cannot set up " + path);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(port, errno, "cannot set up " + path);
 
     // Modems ignore commands while DTR is low; not every device has the lines.
     int bits = TIOCM_DTR | TIOCM_RTS;
     (void)::ioctl(fd, TIOCMBIS, &bits);
     ::tcflush(fd, TCIOFLUSH);
-
-    OpenResult r;
-    r.fd = fd;
-    return r;
+    return port;
 }
 
-void closeModemPort(int fd)
+void closeModemPort(const OpenResult& port)
 {
-    // The exclusive flag belongs to the terminal, not to this descriptor: left
-    // set, it outlives the close and every later open by an ordinary user
-    // fails with EBUSY (root is let through, so only users see it).
-    (void)::ioctl(fd, TIOCNXCL);
-    ::close(fd);
+    if (port.fd < 0) return;
+    // The settings and the exclusive flag belong to the terminal, not to
+    // this descriptor: left as we set them, they outlive the close (and with
+    // the flag every later open by an ordinary user fails with EBUSY; root
+    // is let through, so only users see it).
+    if (port.before) (void)::tcsetattr(port.fd, TCSANOW, &*port.before);
+    (void)::ioctl(port.fd, TIOCNXCL);
+    ::close(port.fd);
 }
 
 std::string permissionAdvice(const std::string& path)

@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cidbox::modem {
@@ -489,6 +490,53 @@ TEST_F(ModemBackendTest, ClosedPortIsNoLongerExclusive)
         EXPECT_EQ(exclusiveFlag(modem.path()), 1);
         end(box);
         EXPECT_EQ(exclusiveFlag(modem.path()), 0);
+    }
+}
+
+// The port is left as it was found: a cooked terminal at 9600 bit/s comes
+// back cooked at 9600, whether the line is released, destroyed or refused.
+TEST_F(ModemBackendTest, ClosedPortHasItsSettingsBack)
+{
+    auto settingsOf = [](const std::string& path) {
+        termios t{};
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::tcgetattr(fd, &t);
+            ::close(fd);
+        }
+        return t;
+    };
+    const std::vector<std::pair<const char*, void (*)(std::unique_ptr<Backend>&)>> endings = {
+        {"release", [](std::unique_ptr<Backend>& b) { b->release(); }},
+        {"destruction", [](std::unique_ptr<Backend>& b) { b.reset(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        FakeModem modem;
+        termios cooked{};
+        {
+            const int fd = ::open(modem.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ::tcgetattr(fd, &cooked);
+            cooked.c_lflag |= ICANON | ECHO | ISIG;
+            cooked.c_iflag |= ICRNL | IXON;
+            cooked.c_oflag |= OPOST | ONLCR;
+            ::cfsetispeed(&cooked, B9600);
+            ::cfsetospeed(&cooked, B9600);
+            ASSERT_EQ(::tcsetattr(fd, TCSANOW, &cooked), 0);
+            ::close(fd);
+            cooked = settingsOf(modem.path());
+        }
+        auto box = start({modem.path()});
+        ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
+        EXPECT_EQ(settingsOf(modem.path()).c_lflag & ICANON, 0u);  // raw while in use
+        end(box);
+        const termios after = settingsOf(modem.path());
+        EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+        EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+        EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+        EXPECT_EQ(after.c_cflag, cooked.c_cflag);
+        EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B9600));
     }
 }
 

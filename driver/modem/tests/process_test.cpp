@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,6 +120,43 @@ TEST_F(ModemProcess, MonitorReportsALaterFailingLineOnce)
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("box error on line 1", first + 1), std::string::npos) << out;
     EXPECT_EQ(out.find("answering again"), std::string::npos) << out;
+}
+
+// CIDBOX_DEVICE=modem:/dev/tty names the terminal the program runs in: it
+// is refused before anything is sent to it or changed on it.
+TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
+{
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("CIDBOX_DEVICE", "modem:/dev/tty", 1);
+        ::setenv("CIDBOX_DEBUG", "1", 1);
+        ::execl(CIDBOX_CLI_PATH, CIDBOX_CLI_PATH, "monitor", "--seconds", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    termios before{};
+    ::tcgetattr(master, &before);  // the child's terminal, as it starts
+    std::string out;
+    for (char buf[512];;) {  // to the end of the program: the pty then reads EIO
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    termios after{};
+    const bool readable = ::tcgetattr(master, &after) == 0;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_NE(out.find("/dev/tty is the terminal this program runs in"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ATZ"), std::string::npos) << out;
+    EXPECT_NE(out.find("box error on line 0"), std::string::npos) << out;
+    if (readable) {
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+    }
 }
 
 TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
