@@ -27,6 +27,7 @@ using namespace fixtures;
 using testing::DeviceLink;
 using testing::FakeModem;
 using testing::FakeModemConfig;
+using testing::modemConfig;
 using testing::TempRuntimeDir;
 
 // Short enough that fault tests take milliseconds; the modem answers fast.
@@ -123,18 +124,18 @@ TEST_P(Dialects, SwitchCallerIdOnAndDeliverTheCall)
 }
 
 const Dialect kDialects[] = {
-    {"vcid_echo_crlf", {{"AT+VCID=1"}, true, "\r\n"},
+    {"vcid_echo_crlf", modemConfig({"AT+VCID=1"}, true, "\r\n"),
      "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5551212\r\nNAME = DOE JOHN\r\n\r\n",
      "5551212", "AT+VCID=1"},
-    {"rockwell_no_echo_lf", {{"AT#CID=1"}, false, "\n"},
+    {"rockwell_no_echo_lf", modemConfig({"AT#CID=1"}, false, "\n"),
      "RING\n\nDATE=0321\nTIME=1405\nNMBR=5551212\nNAME=DOE JOHN\n", "5551212", "AT#CID=1"},
-    {"lucent_cr_only_hex", {{"AT%CCID=1"}, true, "\r"},
+    {"lucent_cr_only_hex", modemConfig({"AT%CCID=1"}, true, "\r"),
      "RING\r" + hex(mdmfCall("0123456789")) + "\r", "0123456789", "AT%CCID=1"},
-    {"star_id_sdmf", {{"AT*ID1"}, false, "\r\n"},
+    {"star_id_sdmf", modemConfig({"AT*ID1"}, false, "\r\n"),
      "RING\r\n" + hex(sdmf("03211405", "5550000")) + "\r\n", "5550000", "AT*ID1"},
-    {"unformatted_only", {{"AT+VCID=2"}, true, "\r\n"},
+    {"unformatted_only", modemConfig({"AT+VCID=2"}, true, "\r\n"),
      "RING\r\n\r\n" + hex(mdmf({{0x01, "03211405"}, {0x04, "P"}})) + "\r\n", "P", "AT+VCID=2"},
-    {"caller_number_words", {{"AT+CID=1"}, true, "\r\n"},
+    {"caller_number_words", modemConfig({"AT+CID=1"}, true, "\r\n"),
      "RING\r\nCALLER NUMBER: 5551212\r\n", "5551212", "AT+CID=1"},
 };
 
@@ -167,11 +168,11 @@ TEST_P(Profiles, ModemIsBroughtToAKnownStateAndListens)
 }
 
 const Profile kProfiles[] = {
-    {"verbose_echo", {{"AT+VCID=1"}, true, "\r\n", false, false}},
-    {"numeric", {{"AT+VCID=1"}, true, "\r\n", true, false}},
-    {"numeric_no_echo", {{"AT#CID=1"}, false, "\r", true, false}},
-    {"quiet", {{"AT+VCID=1"}, true, "\r\n", false, true}},
-    {"quiet_numeric", {{"AT+VCID=2"}, false, "\r\n", true, true}},
+    {"verbose_echo", modemConfig({"AT+VCID=1"}, true, "\r\n", false, false)},
+    {"numeric", modemConfig({"AT+VCID=1"}, true, "\r\n", true, false)},
+    {"numeric_no_echo", modemConfig({"AT#CID=1"}, false, "\r", true, false)},
+    {"quiet", modemConfig({"AT+VCID=1"}, true, "\r\n", false, true)},
+    {"quiet_numeric", modemConfig({"AT+VCID=2"}, false, "\r\n", true, true)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modem, Profiles, ::testing::ValuesIn(kProfiles),
@@ -355,7 +356,7 @@ TEST_F(ModemBackendTest, HungModemAnswersMinusOneUntilItTalksAgain)
 
 TEST_F(ModemBackendTest, ModemWithoutCallerIdAnswersMinusOne)
 {
-    FakeModem modem(FakeModemConfig{{}, true, "\r\n"});
+    FakeModem modem(modemConfig({}, true, "\r\n"));
     auto box = start({modem.path()});
     EXPECT_TRUE(waitAnswer(*box, 0, -1));
     // Every common form was tried before giving up.

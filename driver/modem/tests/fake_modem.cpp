@@ -133,11 +133,14 @@ void FakeModem::answer(const std::string& command)
             }
         }
     }
-    if (quietOn_) return;
-    if (numericOn_)
-        writeRaw(ok ? "0\r" : "4\r");
-    else
-        writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
+    const bool callerIdOn = config_.acceptedCallerId.count(upper) > 0;
+    if (!quietOn_) {
+        if (numericOn_)
+            writeRaw(ok ? "0\r" : "4\r");
+        else
+            writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
+    }
+    if (callerIdOn && !config_.afterCallerIdOn.empty()) writeRaw(config_.afterCallerIdOn);
 }
 
 void FakeModem::run()

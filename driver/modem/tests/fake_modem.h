@@ -22,7 +22,20 @@ struct FakeModemConfig {
     std::string eol = "\r\n";  // what the modem ends its result lines with
     bool numeric = false;
     bool quiet = false;
+    std::string afterCallerIdOn;  // printed right after the caller-ID command's answer
 };
+
+inline FakeModemConfig modemConfig(std::set<std::string> callerId, bool echo, std::string eol,
+                                   bool numeric = false, bool quiet = false)
+{
+    FakeModemConfig c;
+    c.acceptedCallerId = std::move(callerId);
+    c.echo = echo;
+    c.eol = std::move(eol);
+    c.numeric = numeric;
+    c.quiet = quiet;
+    return c;
+}
 
 class FakeModem {
 public:
