@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config file
   qt6-base-dev libjpeg62-turbo-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  libasound2-dev libsndfile1-dev
+  libasound2-dev libsndfile1-dev libspandsp-dev
   # running the programs: Chinese glyphs, locales
   fonts-noto-cjk locales
   # tests: a real X display, input, screenshots, accessibility bus

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "line_decoder.h"
 
+#include "dtmf_receiver.h"
+#include "fsk_receiver.h"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace cidbox::audio {
 
@@ -18,28 +24,221 @@ const char* standardName(Standard s)
     return "?";
 }
 
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Bins watched in every 10 ms block: the DTMF frequencies, then where the
+// FSK of both standards puts its energy (the tones, and the lines of the
+// channel seizure 600 Hz either side of the common centre, 1700 Hz).
+constexpr std::array<double, 14> kBins = {697,  770,  852,  941,  1209, 1336, 1477,
+                                          1633, 1100, 1200, 1300, 2100, 2200, 2300};
+constexpr std::size_t kLanes = kBins.size();
+
+// Quieter blocks than this (mean square, about -60 dBFS) are not analysed
+// while no burst is open: a silent line costs next to nothing.
+constexpr double kGatePower = 1e-6;
+
+} // namespace
+
 struct LineDecoder::Impl {
-    double rate;
-    double power = 0;
+    double inputRate;
+    int factor;  // input samples per internal sample
+    double rate; // internal rate, 8-16 kHz
+    std::size_t blockSize;
+    // Anti-alias filter for the decimation (windowed sinc).
+    std::vector<float> taps;
+    std::vector<float> history; // the last taps.size() - 1 input samples
+    int phase = 0;
+    // Second-order high-pass at 300 Hz: DC offset and mains hum out.
+    double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
+    std::vector<float> block; // internal samples of the block being filled
+    uint64_t blocks = 0;      // blocks done
+    std::array<float, kLanes> coef{};
+    double level = 0; // smoothed mean square
+    FskReceiver fsk;
+    DtmfReceiver dtmf;
+    std::vector<FskReceiver::Burst> fskOut;
+    std::vector<DtmfReceiver::Burst> dtmfOut;
+    // The last accepted message, to deliver a repeated burst only once.
+    Message last;
+    bool haveLast = false;
+
+    Impl(double sampleRate)
+        : inputRate(std::clamp(sampleRate, 8000.0, 48000.0)),
+          factor(std::max(1, static_cast<int>(inputRate / 8000))),
+          rate(inputRate / factor),
+          blockSize(static_cast<std::size_t>(std::lround(rate / 100))),
+          fsk(rate, blockSize),
+          dtmf(blockSize)
+    {
+        if (factor > 1) {
+            const int n = 12 * factor + 1;
+            const double fc = 3400.0 / inputRate;
+            double sum = 0;
+            for (int i = 0; i < n; ++i) {
+                const double m = i - (n - 1) / 2.0;
+                const double sinc = m == 0 ? 2 * fc : std::sin(2 * kPi * fc * m) / (kPi * m);
+                const double w = 0.54 - 0.46 * std::cos(2 * kPi * i / (n - 1));
+                taps.push_back(static_cast<float>(sinc * w));
+                sum += sinc * w;
+            }
+            for (float& t : taps)
+                t = static_cast<float>(t / sum);
+            history.assign(taps.size() - 1, 0.0f);
+        }
+        const double w = 2 * kPi * 300 / rate, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w);
+        const double a0 = 1 + alpha;
+        hb0 = (1 + c) / 2 / a0;
+        hb1 = -(1 + c) / a0;
+        hb2 = hb0;
+        ha1 = -2 * c / a0;
+        ha2 = (1 - alpha) / a0;
+        for (std::size_t i = 0; i < kLanes; ++i)
+            coef[i] = static_cast<float>(2 * std::cos(2 * kPi * kBins[i] / rate));
+        block.reserve(blockSize);
+    }
+
+    double seconds(double internalIndex) const { return internalIndex * factor / inputRate; }
+
+    void push(float v)
+    {
+        // Transposed direct form II in double: stable at any rate.
+        const double y = hb0 * v + hz1;
+        hz1 = hb1 * v - ha1 * y + hz2;
+        hz2 = hb2 * v - ha2 * y;
+        block.push_back(static_cast<float>(y));
+        if (block.size() == blockSize)
+            runBlock();
+    }
+
+    void runBlock()
+    {
+        const float* x = block.data();
+        float sumSquares = 0;
+        for (std::size_t i = 0; i < blockSize; ++i)
+            sumSquares += x[i] * x[i];
+        const double power = sumSquares / double(blockSize);
+        level = 0.9 * level + 0.1 * power;
+        const uint64_t first = blocks * blockSize;
+
+        std::array<float, kLanes> energy{};
+        if (power >= kGatePower || !fsk.idle() || !dtmf.idle()) {
+            // Goertzel, all bins side by side.
+            std::array<float, kLanes> s1{}, s2{};
+            for (std::size_t i = 0; i < blockSize; ++i) {
+                const float v = x[i];
+                for (std::size_t k = 0; k < kLanes; ++k) {
+                    const float s = v + coef[k] * s1[k] - s2[k];
+                    s2[k] = s1[k];
+                    s1[k] = s;
+                }
+            }
+            for (std::size_t k = 0; k < kLanes; ++k)
+                energy[k] = s1[k] * s1[k] + s2[k] * s2[k] - coef[k] * s1[k] * s2[k];
+        }
+        double tone = 0;
+        for (std::size_t k = 8; k < kLanes; ++k)
+            tone += energy[k];
+        fsk.block(x, first, tone, sumSquares, fskOut);
+        std::array<float, 8> dt;
+        std::copy_n(energy.begin(), 8, dt.begin());
+        dtmf.block(blocks, dt, sumSquares, dtmfOut);
+        ++blocks;
+        block.clear();
+    }
+
+    void deliver(std::vector<Message>& out)
+    {
+        for (FskReceiver::Burst& b : fskOut) {
+            Message m;
+            m.standard = b.decode.standard;
+            // The carrier was first seen about four blocks into the region.
+            m.offsetSeconds = seconds(double(b.startIndex + 3 * blockSize));
+            m.endSeconds = seconds(double(b.startIndex) + b.decode.endSample);
+            take(std::move(b.decode.message), m, out);
+        }
+        fskOut.clear();
+        for (DtmfReceiver::Burst& b : dtmfOut) {
+            Message m;
+            m.standard = Standard::Dtmf;
+            m.offsetSeconds = seconds(double(b.startBlock * blockSize));
+            m.endSeconds = seconds(double(b.endBlock * blockSize));
+            take(std::move(b.message), m, out);
+        }
+        dtmfOut.clear();
+    }
+
+    void take(ParsedMessage p, Message& m, std::vector<Message>& out)
+    {
+        m.accepted = p.accepted;
+        m.reason = std::move(p.reason);
+        m.number = std::move(p.number);
+        m.name = std::move(p.name);
+        m.dateTime = std::move(p.dateTime);
+        if (m.accepted) {
+            // Exchanges may send the same message twice; one call, one number.
+            if (haveLast && last.number == m.number && last.name == m.name &&
+                last.dateTime == m.dateTime && last.standard == m.standard &&
+                m.offsetSeconds - last.endSeconds < 3)
+                return;
+            last = m;
+            haveLast = true;
+        }
+        out.push_back(std::move(m));
+    }
 };
 
-LineDecoder::LineDecoder(double sampleRate) : impl_(std::make_unique<Impl>(Impl{sampleRate})) {}
+LineDecoder::LineDecoder(double sampleRate) : impl_(std::make_unique<Impl>(sampleRate)) {}
 LineDecoder::~LineDecoder() = default;
 LineDecoder::LineDecoder(LineDecoder&&) noexcept = default;
 LineDecoder& LineDecoder::operator=(LineDecoder&&) noexcept = default;
 
-void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Message>&)
+void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Message>& out)
 {
-    const double a = 1.0 / (0.1 * impl_->rate);
-    for (std::size_t i = 0; i < count; ++i)
-        impl_->power += a * (double(samples[i]) * samples[i] - impl_->power);
+    Impl& d = *impl_;
+    if (d.factor == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            d.push(samples[i]);
+    } else {
+        // Filter and keep every factor-th sample; the filter runs only where
+        // an output sample falls.
+        const std::size_t n = d.taps.size();
+        std::vector<float>& h = d.history;
+        h.insert(h.end(), samples, samples + count);
+        std::size_t i = 0;
+        while (i + n <= h.size()) {
+            if (d.phase == 0) {
+                float acc = 0;
+                const float* p = h.data() + i;
+                for (std::size_t k = 0; k < n; ++k)
+                    acc += d.taps[k] * p[k];
+                d.push(acc);
+            }
+            d.phase = (d.phase + 1) % d.factor;
+            ++i;
+        }
+        h.erase(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    d.deliver(out);
 }
 
-void LineDecoder::flush(std::vector<Message>&) {}
+void LineDecoder::flush(std::vector<Message>& out)
+{
+    Impl& d = *impl_;
+    if (!d.block.empty()) {
+        while (d.block.size() < d.blockSize)
+            d.block.push_back(0.0f);
+        d.runBlock();
+    }
+    d.fsk.flush(d.fskOut);
+    d.dtmf.flush(d.dtmfOut);
+    d.deliver(out);
+}
 
 double LineDecoder::levelDbfs() const
 {
-    return impl_->power > 1e-12 ? 10 * std::log10(impl_->power) : -120.0;
+    return impl_->level > 1e-12 ? 10 * std::log10(impl_->level) : -120.0;
 }
 
 } // namespace cidbox::audio

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "dtmf_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cidbox::audio {
+
+namespace {
+
+constexpr char kKeys[4][4] = {
+    {'1', '2', '3', 'A'}, {'4', '5', '6', 'B'}, {'7', '8', '9', 'C'}, {'*', '0', '#', 'D'}};
+
+constexpr uint64_t kMinBlocks = 3;     // a digit lasts 30 ms at least
+constexpr uint64_t kMaxBlocks = 30;    // and 300 ms at most
+constexpr uint64_t kMaxGapBlocks = 30; // a longer pause ends the burst
+constexpr double kMinExplained = 0.3;  // share of the block's energy in the pair
+constexpr double kMinGroupRatio = 4;   // best tone over the next in its group
+constexpr double kMaxTwist = 10;       // dB, either way
+
+struct Pair {
+    int low = -1, high = -1;
+    double lowE = 0, highE = 0;
+    double lowNext = 0, highNext = 0;
+};
+
+template <typename E> Pair strongest(const E& e)
+{
+    Pair p;
+    for (int g = 0; g < 2; ++g) {
+        int best = -1;
+        double b = -1, next = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double v = e[g * 4 + i];
+            if (v > b) {
+                next = std::max(next, b);
+                b = v;
+                best = i;
+            } else {
+                next = std::max(next, v);
+            }
+        }
+        if (g == 0) {
+            p.low = best;
+            p.lowE = b;
+            p.lowNext = next;
+        } else {
+            p.high = best;
+            p.highE = b;
+            p.highNext = next;
+        }
+    }
+    return p;
+}
+
+bool clean(const Pair& p, double minEnergy)
+{
+    if (p.lowE < minEnergy || p.highE < minEnergy)
+        return false;
+    if (p.lowE < kMinGroupRatio * p.lowNext || p.highE < kMinGroupRatio * p.highNext)
+        return false;
+    const double twist = 10 * std::log10(p.highE / p.lowE);
+    return std::fabs(twist) <= kMaxTwist;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+DtmfReceiver::DtmfReceiver(std::size_t blockSize) : blockSize_(blockSize)
+{
+    // A tone at -50 dBm0 over a whole block.
+    const double a = std::pow(10.0, (-50 - 3.14) / 20);
+    minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
+}
+
+void DtmfReceiver::block(uint64_t number, const std::array<float, 8>& e, double sumSquares,
+                         std::vector<Burst>& out)
+{
+    now_ = number + 1;
+    const Pair p = strongest(e);
+    // A pure pair puts all of the block's energy in its two bins: |X|^2 of a
+    // tone is (A N / 2)^2 while its sum of squares is A^2 N / 2.
+    const double explained = (p.lowE + p.highE) / (double(blockSize_) / 2 * sumSquares + 1e-30);
+    const int key = explained >= kMinExplained && clean(p, minEnergy_) ? p.low * 4 + p.high : -1;
+
+    if (key >= 0 && key == runKey_) {
+        ++runLength_;
+        for (int i = 0; i < 8; ++i)
+            runEnergy_[i] += e[i];
+    } else {
+        closeRun(out);
+        if (key >= 0) {
+            runKey_ = key;
+            runStart_ = number;
+            runLength_ = 1;
+            for (int i = 0; i < 8; ++i)
+                runEnergy_[i] = e[i];
+        }
+    }
+    if (!symbols_.empty() && runLength_ == 0) {
+        const Symbol& last = symbols_.back();
+        if (now_ > last.start + last.blocks + kMaxGapBlocks)
+            finishBurst(out);
+    }
+}
+
+void DtmfReceiver::closeRun(std::vector<Burst>& out)
+{
+    if (runLength_ == 0)
+        return;
+    const uint64_t length = runLength_;
+    runLength_ = 0;
+    const int key = runKey_;
+    runKey_ = -1;
+    if (length < kMinBlocks)
+        return; // a glitch; a real digit lost this way shows in the pace
+    // The whole run's energies must still name the same pair, cleanly.
+    const Pair p = strongest(runEnergy_);
+    const bool good =
+        length <= kMaxBlocks && p.low * 4 + p.high == key && clean(p, minEnergy_ * double(length));
+    const char c = good ? kKeys[key / 4][key % 4] : '?';
+    if (!symbols_.empty()) {
+        const Symbol& last = symbols_.back();
+        if (runStart_ > last.start + last.blocks + kMaxGapBlocks)
+            finishBurst(out);
+    }
+    // A start code opens a new burst.
+    if (!symbols_.empty() && (c == 'A' || c == 'B' || c == 'D'))
+        finishBurst(out);
+    symbols_.push_back({c, runStart_, length});
+    if (c == 'C' || c == '#')
+        finishBurst(out);
+}
+
+void DtmfReceiver::finishBurst(std::vector<Burst>& out)
+{
+    if (symbols_.empty())
+        return;
+    std::vector<Symbol> s;
+    s.swap(symbols_);
+    std::string keys;
+    for (const Symbol& x : s)
+        keys += x.key;
+    Burst b{s.front().start, s.back().start + s.back().blocks, {}};
+    if (s.size() == 1)
+        return; // one lone tone: not a caller-ID burst
+    if (keys.find('?') != std::string::npos) {
+        b.message.reason = "unclear digit";
+        out.push_back(b);
+        return;
+    }
+    // The pace: every digit about as long as the others, every step from one
+    // digit to the next about the same.
+    if (s.size() >= 2) {
+        std::vector<double> lengths, steps;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            lengths.push_back(double(s[i].blocks));
+            if (i + 1 < s.size())
+                steps.push_back(double(s[i + 1].start - s[i].start));
+        }
+        const double ml = median(lengths), ms = median(steps);
+        for (double l : lengths)
+            if (l < 0.5 * ml - 1 || l > 2 * ml + 1) {
+                b.message.reason = "irregular digit timing";
+                out.push_back(b);
+                return;
+            }
+        for (double st : steps)
+            if (st < 0.6 * ms - 1 || st > 1.6 * ms + 1) {
+                b.message.reason = "irregular digit timing";
+                out.push_back(b);
+                return;
+            }
+    }
+    b.message = parseDtmfMessage(keys);
+    out.push_back(b);
+}
+
+void DtmfReceiver::flush(std::vector<Burst>& out)
+{
+    closeRun(out);
+    finishBurst(out);
+}
+
+} // namespace cidbox::audio

@@ -1,0 +1,730 @@
+// SPDX-License-Identifier: MIT
+#include "fsk_receiver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace cidbox::audio {
+
+namespace {
+
+using cd = std::complex<double>;
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+struct Tones {
+    double mark, space; // Hz
+};
+
+Tones tonesOf(Standard s)
+{
+    return s == Standard::Bell202 ? Tones{1200, 2200} : Tones{1300, 2100};
+}
+
+// Running sums of x[n] e^(-j w n), so that the correlation with a tone over
+// any stretch [a, b) (fractional sample positions: the samples are taken as
+// held for one sample each) costs two look-ups.
+class Prefix {
+public:
+    Prefix(std::span<const float> x, double w) : p_(x.size() + 1)
+    {
+        cd acc = 0, rot = 1;
+        const cd step = std::polar(1.0, -w);
+        for (std::size_t n = 0; n < x.size(); ++n) {
+            p_[n] = acc;
+            acc += double(x[n]) * rot;
+            rot *= step;
+            if ((n & 255) == 255)
+                rot = std::polar(1.0, -w * double(n + 1));
+        }
+        p_[x.size()] = acc;
+    }
+    cd at(double t) const
+    {
+        const double last = double(p_.size() - 1);
+        t = std::clamp(t, 0.0, last);
+        const auto i = static_cast<std::size_t>(t);
+        if (i + 1 >= p_.size())
+            return p_.back();
+        const double f = t - double(i);
+        return p_[i] + f * (p_[i + 1] - p_[i]);
+    }
+    cd sum(double a, double b) const { return at(b) - at(a); }
+
+private:
+    std::vector<cd> p_;
+};
+
+unsigned reverse8(unsigned u)
+{
+    u = ((u & 0xF0) >> 4) | ((u & 0x0F) << 4);
+    u = ((u & 0xCC) >> 2) | ((u & 0x33) << 2);
+    return ((u & 0xAA) >> 1) | ((u & 0x55) << 1);
+}
+
+struct Hypothesis {
+    uint8_t value = 0;
+    double metric = -1; // squared magnitude of the whole frame's correlation
+};
+using Ranked = std::array<Hypothesis, 4>;
+
+void rank(Ranked& r, uint8_t value, double metric)
+{
+    if (metric <= r.back().metric)
+        return;
+    std::size_t i = r.size() - 1;
+    while (i > 0 && r[i - 1].metric < metric) {
+        r[i] = r[i - 1];
+        --i;
+    }
+    r[i] = {value, metric};
+}
+
+// One standard's view of a burst.
+class Demodulator {
+public:
+    // offsetHz moves both tones (a sender off its nominal frequencies).
+    Demodulator(std::span<const float> x, double rate, Standard s, double offsetHz = 0,
+                bool withSoft = true)
+        : x_(x),
+          rate_(rate),
+          bit_(rate / 1200),
+          std_(s),
+          mark_(x, kTwoPi * (tonesOf(s).mark + offsetHz) / rate),
+          space_(x, kTwoPi * (tonesOf(s).space + offsetHz) / rate),
+          shift_(kTwoPi * (tonesOf(s).mark - tonesOf(s).space) / rate)
+    {
+        // The one-bit soft value at every whole-sample start.
+        const auto n = x.size();
+        soft_.resize(n + 1, 0);
+        if (withSoft)
+            for (std::size_t i = 0; i + bit_ <= double(n); ++i)
+                soft_[i] = oneBit(double(i));
+    }
+
+    // A decided byte's frame: its correlation, phase-aligned to its start
+    // bit, and the phase factor its stop bit ended with.
+    struct FrameSum {
+        cd sum, end;
+        cd markPart, spacePart; // the two tones' shares, unweighted
+        int marks, spaces;
+    };
+    // spaceWeight turns the space tone's correlations to line up with the
+    // mark tone's (a line or filter delays the two tones differently).
+    FrameSum frameSum(double t, double bit, uint8_t value, cd spaceWeight = 1) const
+    {
+        FrameSum f{0, 1, 0, space_.sum(t, t + bit), 0, 1};
+        cd ph = 1;
+        int prev = 0;
+        for (int j = 1; j < 10; ++j) {
+            const int b = j == 9 ? 1 : (value >> (j - 1)) & 1;
+            if (b != prev)
+                ph *= b == 0 ? rot(t + j * bit) : std::conj(rot(t + j * bit));
+            const cd c = (b ? mark_ : space_).sum(t + j * bit, t + (j + 1) * bit) * ph;
+            if (b) {
+                f.markPart += c;
+                ++f.marks;
+            } else {
+                f.spacePart += c;
+                ++f.spaces;
+            }
+            prev = b;
+        }
+        f.end = ph;
+        f.sum = f.markPart + spaceWeight * f.spacePart;
+        return f;
+    }
+    // A sender working in samples changes tone on a whole sample; an analogue
+    // or resampled one anywhere. Which fits is measured per burst.
+    cd rot(double t) const { return std::polar(1.0, -shift_ * (wholeSample_ ? std::round(t) : t)); }
+    void setWholeSampleKinks(bool on) const { wholeSample_ = on; }
+
+    // What the neighbouring frames (already decided) add to a frame's
+    // correlation: the previous one aligned to this frame's start, the next
+    // one to be turned by this frame's final phase.
+    struct Context {
+        cd before = 0, after = 0;
+        cd spaceWeight = 1;
+    };
+    Context context(const FrameSum* prev, double t, const FrameSum* next, double tNext) const
+    {
+        Context c;
+        if (prev)
+            c.before = prev->sum * std::conj(prev->end * rot(t));
+        if (next)
+            c.after = rot(tNext) * next->sum;
+        return c;
+    }
+
+    // Mark minus space energy over one bit starting at t (> 0: a 1 bit).
+    double oneBit(double t) const
+    {
+        return std::norm(mark_.sum(t, t + bit_)) - std::norm(space_.sum(t, t + bit_));
+    }
+    double soft(double t) const
+    {
+        if (t < 0 || t + 1 >= double(soft_.size()))
+            return 0;
+        const auto i = static_cast<std::size_t>(t);
+        const double f = t - double(i);
+        return soft_[i] + f * (soft_[i + 1] - soft_[i]);
+    }
+    // How well a start bit, 8 data bits and a stop bit fit at t.
+    double fit(double t, double bit) const
+    {
+        double f = -soft(t) + soft(t + 9 * bit);
+        for (int j = 1; j < 9; ++j)
+            f += std::fabs(soft(t + j * bit));
+        return f;
+    }
+    uint8_t hardByte(double t, double bit) const
+    {
+        unsigned v = 0;
+        for (int j = 1; j < 9; ++j)
+            if (soft(t + j * bit) > 0)
+                v |= 1u << (j - 1);
+        return static_cast<uint8_t>(v);
+    }
+
+    // The byte framed at t: every data-bit pattern tried against the whole
+    // ten-bit frame, the phase carried across bit edges as the sender keeps
+    // it continuous. The four best, strongest first.
+    Ranked detect(double t, double bit) const { return detect(t, bit, Context{}); }
+    Ranked detect(double t, double bit, const Context& ctx) const
+    {
+        std::array<cd, 10> cm, cs, rot;
+        for (int j = 0; j < 10; ++j) {
+            cm[j] = mark_.sum(t + j * bit, t + (j + 1) * bit);
+            cs[j] = ctx.spaceWeight * space_.sum(t + j * bit, t + (j + 1) * bit);
+            rot[j] = this->rot(t + j * bit);
+        }
+        Ranked r{};
+        // Depth-first over the data bits; the start bit (space) is fixed.
+        struct Node {
+            cd acc, phase;
+        };
+        std::array<Node, 10> stack{};
+        stack[0] = {cs[0], 1.0};
+        // All 256 patterns in bit-reversed counting order, so that from one
+        // pattern to the next mostly the last bits change and the partial sums
+        // of the earlier bits are kept.
+        unsigned prev = 0;
+        for (unsigned u = 0; u < 256; ++u) {
+            const unsigned v = reverse8(u);
+            const int from = u == 0 ? 1 : 1 + __builtin_ctz(v ^ prev);
+            for (int j = from; j < 9; ++j) {
+                const int b = (v >> (j - 1)) & 1;
+                const int pb = j == 1 ? 0 : int((v >> (j - 2)) & 1);
+                cd ph = stack[j - 1].phase;
+                if (b != pb)
+                    ph *= b == 0 ? rot[j] : std::conj(rot[j]);
+                stack[j] = {stack[j - 1].acc + (b ? cm[j] : cs[j]) * ph, ph};
+            }
+            cd ph = stack[8].phase;
+            if (((v >> 7) & 1) == 0)
+                ph *= std::conj(rot[9]);
+            const cd total = ctx.before + stack[8].acc + cm[9] * ph + ph * ctx.after;
+            rank(r, static_cast<uint8_t>(v), std::norm(total));
+            prev = v;
+        }
+        return r;
+    }
+
+    double bit() const { return bit_; }
+    double rate() const { return rate_; }
+    Standard standard() const { return std_; }
+    std::size_t size() const { return x_.size(); }
+    std::span<const float> samples() const { return x_; }
+
+private:
+    std::span<const float> x_;
+    double rate_;
+    double bit_;
+    Standard std_;
+    Prefix mark_, space_;
+    double shift_;
+    mutable bool wholeSample_ = false;
+    std::vector<double> soft_;
+};
+
+struct ByteFrame {
+    double start;
+    double bit;
+    Ranked ranked;
+};
+
+// What decoding from one start position produced.
+struct Attempt {
+    bool complete = false; // all bytes the length byte announced were framed
+    std::string reason;
+    std::vector<ByteFrame> frames;
+    double energy = 0; // sum of the best metrics (to compare standards)
+    int window = 1;    // frames in each byte's correlation
+    ParsedMessage message;
+};
+
+constexpr int kMaxMarksBetweenBytes = 10;
+// Soft retries: a weak byte may take its second to fourth reading when that
+// makes the checksum and every rule hold, only if the retry is cheap (its
+// cost, in log-likelihood units, at most kMaxPenalty) and clearly cheaper
+// than any other retry that would also pass (kMargin).
+constexpr double kMaxPenalty = 8;
+constexpr double kMargin = 4;
+// The two least sure bytes of an accepted message together at least this
+// sure (log-likelihood units).
+constexpr double kMinSureness = 12;
+
+// The second look at a framed message: the sender's frequency offset
+// measured from how the frames' phases drift, then every byte detected again
+// with its decided neighbours in the same correlation. A wrong bit near the
+// edge of a frame then turns the phase of the neighbours too, which makes
+// it far easier to tell from the right one (Bell 202 needs this most).
+void refine(const Demodulator& d, Attempt& a)
+{
+    const std::size_t n = a.frames.size();
+    if (n < 2)
+        return;
+    // The bit clock runs on through the message: one straight line through
+    // the frames' starts is closer than each start on its own.
+    const double t0 = a.frames.front().start, bit0 = d.bit();
+    std::vector<double> idx(n);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        idx[k] = std::round((a.frames[k].start - t0) / bit0);
+        sx += idx[k];
+        sy += a.frames[k].start;
+        sxx += idx[k] * idx[k];
+        sxy += idx[k] * a.frames[k].start;
+    }
+    const double det = double(n) * sxx - sx * sx;
+    if (det > 0) {
+        const double slope = (double(n) * sxy - sx * sy) / det;
+        const double icpt = (sy - slope * sx) / double(n);
+        double worst = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            worst = std::max(worst, std::fabs(icpt + slope * idx[k] - a.frames[k].start));
+        if (worst < 0.3 * bit0 && slope > 0.95 * bit0 && slope < 1.05 * bit0)
+            for (std::size_t k = 0; k < n; ++k) {
+                a.frames[k].start = icpt + slope * idx[k];
+                a.frames[k].bit = slope;
+            }
+    }
+    // Which way the sender changes tone, and the finest timing for it.
+    auto strength = [&](double shift) {
+        double total = 0;
+        for (const ByteFrame& f : a.frames)
+            total += std::norm(d.frameSum(f.start + shift, f.bit, f.ranked[0].value).sum);
+        return total;
+    };
+    double bestShift = 0, best = strength(0);
+    bool whole = false;
+    d.setWholeSampleKinks(true);
+    for (int i = -4; i <= 4; ++i) {
+        const double v = strength(i / 8.0);
+        if (v > best) {
+            best = v;
+            bestShift = i / 8.0;
+            whole = true;
+        }
+    }
+    d.setWholeSampleKinks(whole);
+    for (ByteFrame& f : a.frames)
+        f.start += bestShift;
+
+    std::vector<Demodulator::FrameSum> sums(n);
+    for (std::size_t k = 0; k < n; ++k)
+        sums[k] = d.frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value);
+    // The space tone's gain relative to the mark tone's.
+    cd cross = 0;
+    double markPower = 0;
+    for (const Demodulator::FrameSum& f : sums) {
+        const cd m = f.markPart / double(f.marks), sp = f.spacePart / double(f.spaces);
+        cross += sp * std::conj(m);
+        markPower += std::norm(m);
+    }
+    cd weight = markPower > 0 ? std::conj(cross / markPower) : cd(1);
+    if (!(std::abs(weight) > 0.25 && std::abs(weight) < 4))
+        weight = 1;
+    for (std::size_t k = 0; k < n; ++k)
+        sums[k] =
+            d.frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value, weight);
+    cd drift = 0;
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        drift +=
+            sums[k].end * d.rot(a.frames[k + 1].start) * sums[k + 1].sum * std::conj(sums[k].sum);
+    const double span = (a.frames.back().start - a.frames.front().start) / double(n - 1);
+    const double offsetHz = std::arg(drift) / span * d.rate() / kTwoPi;
+    std::optional<Demodulator> moved;
+    const Demodulator* e = &d;
+    if (std::fabs(offsetHz) > 4) {
+        moved.emplace(d.samples(), d.rate(), d.standard(), offsetHz, false);
+        e = &*moved;
+        e->setWholeSampleKinks(whole);
+        for (std::size_t k = 0; k < n; ++k)
+            sums[k] = e->frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value,
+                                  weight);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const ByteFrame& f = a.frames[k];
+        const Demodulator::FrameSum* prev = k > 0 ? &sums[k - 1] : nullptr;
+        const Demodulator::FrameSum* next = k + 1 < n ? &sums[k + 1] : nullptr;
+        const double tNext = k + 1 < n ? a.frames[k + 1].start : 0;
+        Demodulator::Context c = e->context(prev, f.start, next, tNext);
+        c.spaceWeight = weight;
+        a.frames[k].ranked = e->detect(f.start, f.bit, c);
+    }
+    d.setWholeSampleKinks(false);
+    a.window = n >= 3 ? 3 : 2;
+}
+
+Attempt decodeFrom(const Demodulator& d, double t0)
+{
+    Attempt a;
+    const double nominal = d.bit();
+    double bit = nominal;
+    double start = t0;
+    std::size_t total = 3;            // type, length, checksum at least
+    double strength = 0, typical = 0; // of the one-bit soft values so far
+    for (std::size_t k = 0; k < total; ++k) {
+        if (k > 0) {
+            double p = a.frames.back().start + 10 * bit;
+            // Extra stop bits between bytes: where the start bit should be,
+            // a clear mark (half the bits' typical strength).
+            for (int m = 0; m < kMaxMarksBetweenBytes && d.soft(p) > 0.5 * typical; ++m)
+                p += bit;
+            // Fine timing: the best fit near the prediction, followed halfway,
+            // and the bit length corrected slowly (rate offsets).
+            double best = p, bestFit = -1e300;
+            for (int s = -3; s <= 3; ++s) {
+                const double t = p + s * bit / 12;
+                const double f = d.fit(t, bit);
+                if (f > bestFit) {
+                    bestFit = f;
+                    best = t;
+                }
+            }
+            const double err = best - p;
+            start = p + 0.5 * err;
+            bit = std::clamp(bit + 0.02 * err, nominal * 0.95, nominal * 1.05);
+        }
+        if (start + 10 * bit > double(d.size()) + 0.5 * bit) {
+            a.reason = "message cut short";
+            return a;
+        }
+        ByteFrame f{start, bit, d.detect(start, bit)};
+        if (k == 0 && !isKnownMessageType(f.ranked[0].value)) {
+            a.reason = "no message";
+            return a;
+        }
+        if (k == 1)
+            total = std::size_t(f.ranked[0].value) + 3;
+        for (int j = 0; j < 10; ++j)
+            strength += std::fabs(d.soft(start + j * bit));
+        typical = strength / (10.0 * double(k + 1));
+        a.frames.push_back(f);
+    }
+    a.complete = true;
+    return a;
+}
+
+// Every frame must carry about the burst's strength: a frame read after the
+// carrier stopped means the length byte promised more than was sent.
+bool carrierHeld(const Attempt& a)
+{
+    std::vector<double> m;
+    for (const ByteFrame& f : a.frames)
+        m.push_back(f.ranked[0].metric);
+    std::vector<double> sorted = m;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    return std::all_of(m.begin(), m.end(), [&](double v) { return v > 0.2 * median; });
+}
+
+// Checks the best reading; when it fails, the bounded soft retry.
+void judge(const Demodulator& d, Attempt& a)
+{
+    const std::size_t n = a.frames.size();
+    std::vector<uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = a.frames[i].ranked[0].value;
+        a.energy += a.frames[i].ranked[0].metric / double(n);
+    }
+    if (!carrierHeld(a)) {
+        a.message.reason = "message cut short";
+        return;
+    }
+
+    // The noise in one correlation (a frame with its two neighbours), from
+    // the burst's power less the signal's. It turns metric differences into
+    // log-likelihood units.
+    std::vector<double> m;
+    for (const ByteFrame& f : a.frames)
+        m.push_back(f.ranked[0].metric);
+    std::nth_element(m.begin(), m.begin() + m.size() / 2, m.end());
+    const double frameLen = 10 * d.bit();
+    const double window = a.window * frameLen;
+    const double amplitude = 2 * std::sqrt(m[m.size() / 2]) / window;
+    const double from = a.frames.front().start;
+    const double to = std::min(double(d.size()), a.frames.back().start + frameLen);
+    double power = 0;
+    std::size_t count = 0;
+    for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i, ++count)
+        power += double(d.samples()[i]) * d.samples()[i];
+    power = count ? power / double(count) : 0;
+    const double signal = amplitude * amplitude / 2;
+    const double noise = std::max(power - signal, 1e-3 * signal);
+    const double unit = window * noise;
+    std::vector<double> margin(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Ranked& r = a.frames[i].ranked;
+        margin[i] = r[1].metric < 0 ? 1e9 : (r[0].metric - r[1].metric) / unit;
+    }
+    // The two least sure bytes, leaving one out: a wrong message that still
+    // sums right needs at least two wrong bytes, each of which had to win
+    // narrowly.
+    auto weakestPair = [&](std::size_t skip) {
+        double w1 = 1e18, w2 = 1e18;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == skip)
+                continue;
+            if (margin[i] < w1) {
+                w2 = w1;
+                w1 = margin[i];
+            } else if (margin[i] < w2) {
+                w2 = margin[i];
+            }
+        }
+        return w1 + w2;
+    };
+
+    a.message = parseFskMessage(bytes);
+    if (a.message.accepted) {
+        if (weakestPair(n) < kMinSureness) {
+            a.message = ParsedMessage{};
+            a.message.reason = "too unsure of the bits";
+        }
+        return;
+    }
+
+    struct Retry {
+        double penalty;
+        std::size_t byte;
+        uint8_t value;
+    };
+    std::vector<Retry> passing;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 1)
+            continue; // a different length byte frames a different message
+        const Ranked& r = a.frames[i].ranked;
+        for (std::size_t h = 1; h < r.size(); ++h) {
+            if (r[h].metric < 0)
+                continue;
+            const double penalty = (r[0].metric - r[h].metric) / unit;
+            if (penalty > kMaxPenalty + kMargin)
+                continue;
+            std::vector<uint8_t> b = bytes;
+            b[i] = r[h].value;
+            if (parseFskMessage(b).accepted)
+                passing.push_back({penalty, i, r[h].value});
+        }
+    }
+    std::sort(passing.begin(), passing.end(),
+              [](const Retry& x, const Retry& y) { return x.penalty < y.penalty; });
+    if (passing.empty() || passing[0].penalty > kMaxPenalty)
+        return;
+    if (passing.size() > 1 && passing[1].penalty < passing[0].penalty + kMargin)
+        return;
+    if (weakestPair(passing[0].byte) < kMinSureness)
+        return;
+    bytes[passing[0].byte] = passing[0].value;
+    a.message = parseFskMessage(bytes);
+}
+
+// Searches a standard's view of the burst for a message start and decodes it.
+Attempt decodeStandard(const Demodulator& d)
+{
+    Attempt best;
+    best.reason = "no message";
+    const double bit = d.bit();
+    const double n = double(d.size());
+    int attempts = 0;
+    for (double t = 0; t + 30 * bit <= n && attempts < 16; t += 1) {
+        if (d.soft(t) >= 0 || d.soft(t + 9 * bit) <= 0)
+            continue;
+        const uint8_t hard = d.hardByte(t, bit);
+        const bool near = isKnownMessageType(hard) || __builtin_popcount(hard ^ 0x80) == 1 ||
+                          __builtin_popcount(hard ^ 0x04) == 1;
+        if (!near)
+            continue;
+        // The best fit within half a bit.
+        double t0 = t, bestFit = -1e300;
+        for (int s = -6; s <= 6; ++s) {
+            const double u = t + s * bit / 12;
+            if (u < 0)
+                continue;
+            const double f = d.fit(u, bit);
+            if (f > bestFit) {
+                bestFit = f;
+                t0 = u;
+            }
+        }
+        if (!isKnownMessageType(d.detect(t0, bit)[0].value))
+            continue;
+        ++attempts;
+        Attempt a = decodeFrom(d, t0);
+        if (a.complete) {
+            // The first reading; when it fails, the second look.
+            Attempt second = a;
+            judge(d, a);
+            if (a.message.accepted)
+                return a;
+            {
+                refine(d, second);
+                if (second.frames.size() >= 2 &&
+                    second.frames[1].ranked[0].value == a.frames[1].ranked[0].value) {
+                    judge(d, second);
+                    if (second.message.accepted)
+                        return second;
+                }
+            }
+            // Of the refused readings, the strongest explains the burst.
+            if (!best.complete || a.energy > best.energy)
+                best = a;
+        } else if (!best.complete && a.reason != "no message") {
+            best = a;
+        }
+        t = t0 + 5 * bit;
+    }
+    if (best.complete && best.message.reason.empty())
+        best.message.reason = "no message";
+    return best;
+}
+
+} // namespace
+
+FskDecode decodeFskBurst(std::span<const float> x, double rate)
+{
+    FskDecode out;
+    if (x.size() < static_cast<std::size_t>(40 * rate / 1200))
+        return out;
+    const Demodulator bell(x, rate, Standard::Bell202);
+    const Demodulator v23(x, rate, Standard::V23);
+    Attempt a = decodeStandard(bell);
+    Attempt b = decodeStandard(v23);
+
+    auto fill = [&](const Attempt& at, Standard s) {
+        out.found = at.complete || at.reason == "message cut short";
+        out.standard = s;
+        out.message = at.message;
+        if (!at.complete)
+            out.message.reason = at.reason;
+        if (!at.frames.empty()) {
+            out.startSample = at.frames.front().start;
+            out.endSample = at.frames.back().start + 10 * rate / 1200;
+        }
+    };
+    // Both views may read the same burst; the standard whose tones fit better
+    // names it. Two different messages from one burst: neither is trusted.
+    if (a.message.accepted && b.message.accepted) {
+        const bool same = a.message.number == b.message.number &&
+                          a.message.name == b.message.name &&
+                          a.message.dateTime == b.message.dateTime;
+        fill(a.energy >= b.energy ? a : b,
+             a.energy >= b.energy ? Standard::Bell202 : Standard::V23);
+        if (!same) {
+            out.message.accepted = false;
+            out.message.reason = "two readings disagree";
+        }
+        return out;
+    }
+    if (a.message.accepted) {
+        fill(a, b.complete && b.energy > a.energy ? Standard::V23 : Standard::Bell202);
+        return out;
+    }
+    if (b.message.accepted) {
+        fill(b, a.complete && a.energy > b.energy ? Standard::Bell202 : Standard::V23);
+        return out;
+    }
+    if (a.complete || b.complete)
+        fill(a.complete && (!b.complete || a.energy >= b.energy) ? a : b,
+             a.complete && (!b.complete || a.energy >= b.energy) ? Standard::Bell202
+                                                                 : Standard::V23);
+    else if (a.reason == "message cut short" || b.reason == "message cut short")
+        fill(a.reason == "message cut short" ? a : b,
+             a.reason == "message cut short" ? Standard::Bell202 : Standard::V23);
+    return out;
+}
+
+// --- the watcher -------------------------------------------------------------
+
+FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), blockSize_(blockSize)
+{
+    // Longest burst: seizure, mark and a 255-byte message, with room.
+    maxBlocks_ = static_cast<std::size_t>(3.6 * rate / double(blockSize));
+    ring_.assign((maxBlocks_ + 16) * blockSize, 0.0f);
+    // A tone at -50 dBm0 fills a block's bin with (A N / 2)^2.
+    const double a = std::pow(10.0, (-50 - 3.14) / 20);
+    minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
+}
+
+void FskReceiver::block(const float* x, uint64_t first, double tone, double total,
+                        std::vector<Burst>& out)
+{
+    (void)total;
+    const std::size_t cap = ring_.size();
+    for (std::size_t i = 0; i < blockSize_; ++i)
+        ring_[(first + i) % cap] = x[i];
+    next_ = first + blockSize_;
+
+    if (floor_ < 0)
+        floor_ = tone;
+    const bool strong = tone > minEnergy_ && tone > 3 * floor_;
+    const bool weak = !(tone > minEnergy_ && tone > 1.8 * floor_);
+    if (!active_) {
+        strongRun_ = strong ? strongRun_ + 1 : 0;
+        if (strongRun_ >= 2) {
+            active_ = true;
+            weakRun_ = 0;
+            const uint64_t back = 4 * blockSize_;
+            activeStart_ = first + blockSize_ > back + blockSize_ ? first - back - blockSize_ : 0;
+            lastStrong_ = next_;
+        } else {
+            // The quiet line's level, followed slowly upwards, at once down.
+            floor_ = tone < floor_ ? 0.7 * floor_ + 0.3 * tone : 0.97 * floor_ + 0.03 * tone;
+        }
+        return;
+    }
+    if (weak) {
+        ++weakRun_;
+    } else {
+        weakRun_ = 0;
+        lastStrong_ = next_;
+    }
+    if (weakRun_ >= 3 || (next_ - activeStart_) / blockSize_ >= maxBlocks_)
+        finish(out);
+}
+
+void FskReceiver::flush(std::vector<Burst>& out)
+{
+    if (active_)
+        finish(out);
+}
+
+void FskReceiver::finish(std::vector<Burst>& out)
+{
+    active_ = false;
+    strongRun_ = 0;
+    const std::size_t cap = ring_.size();
+    const uint64_t end = std::min(next_, lastStrong_ + 2 * blockSize_);
+    const uint64_t begin = std::max<uint64_t>(activeStart_, end > cap ? end - cap : 0);
+    std::vector<float> x(static_cast<std::size_t>(end - begin));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = ring_[(begin + i) % cap];
+    FskDecode d = decodeFskBurst(x, rate_);
+    if (d.found)
+        out.push_back({begin, std::move(d)});
+}
+
+} // namespace cidbox::audio

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+// The decoder on signals from our modulator through the channel model: every
+// standard, format and field at every sample rate; broken messages; noise.
+#include "decode_helpers.h"
+
+#include "cidbox_signal/call.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using namespace cidbox::audio;
+using namespace cidbox::testsignal;
+using test::accepted;
+using test::decodeAll;
+
+struct Case {
+    const char* label;
+    CallSpec call;
+    Standard standard;
+    std::string number, name, dateTime;
+};
+
+CallSpec fsk(CallStandard s, FskFormat f, CallFields fields, std::vector<Parameter> extra = {})
+{
+    CallSpec c;
+    c.standard = s;
+    c.format = f;
+    c.fields = std::move(fields);
+    c.extra = std::move(extra);
+    return c;
+}
+
+CallSpec dtmf(DtmfForm form, CallFields fields)
+{
+    CallSpec c;
+    c.standard = CallStandard::Dtmf;
+    c.dtmfForm = form;
+    c.fields = std::move(fields);
+    return c;
+}
+
+std::vector<Case> cases()
+{
+    const CallFields full{"2125551234", 0, "SMITH,JOHN", 0, "12311059"};
+    return {
+        {"bell202 sdmf",
+         fsk(CallStandard::Bell202, FskFormat::Sdmf, {"5551234", 0, "", 0, "01020304"}),
+         Standard::Bell202, "5551234", "", "01020304"},
+        {"bell202 sdmf withheld",
+         fsk(CallStandard::Bell202, FskFormat::Sdmf, {"", 'P', "", 0, "06150930"}),
+         Standard::Bell202, "P", "", "06150930"},
+        {"bell202 mdmf", fsk(CallStandard::Bell202, FskFormat::Mdmf, full), Standard::Bell202,
+         "2125551234", "SMITH,JOHN", "12311059"},
+        {"bell202 mdmf unavailable, name withheld",
+         fsk(CallStandard::Bell202, FskFormat::Mdmf, {"", 'O', "", 'P', "03041516"}),
+         Standard::Bell202, "O", "", "03041516"},
+        {"v23 etsi with extra parameters",
+         fsk(CallStandard::V23, FskFormat::Mdmf, {"0301234567", 0, "ROSSI ANNA", 0, "07081920"},
+             {{param::kCallType, "\x01"},
+              {param::kCalledNumber, "0307654321"},
+              {param::kCallingUserType, "\x02"}}),
+         Standard::V23, "0301234567", "ROSSI ANNA", "07081920"},
+        {"v23 etsi withheld", fsk(CallStandard::V23, FskFormat::Mdmf, {"", 'P', "", 0, "11111111"}),
+         Standard::V23, "P", "", "11111111"},
+        {"v23 uk",
+         fsk(CallStandard::V23, FskFormat::Uk, {"01632960123", 0, "BT TEST", 0, "12250800"}),
+         Standard::V23, "01632960123", "BT TEST", "12250800"},
+        {"v23 no seizure, short mark",
+         [] {
+             CallSpec c =
+                 fsk(CallStandard::V23, FskFormat::Mdmf, {"0612345678", 0, "", 0, "01010101"});
+             c.seizureBits = 0;
+             c.markBits = 20;
+             return c;
+         }(),
+         Standard::V23, "0612345678", "", "01010101"},
+        {"bell202 marks between bytes",
+         [] {
+             CallSpec c = fsk(CallStandard::Bell202, FskFormat::Mdmf,
+                              {"3125550000", 0, "LEE", 0, "02290000"});
+             c.marksBetweenBytes = 3;
+             return c;
+         }(),
+         Standard::Bell202, "3125550000", "LEE", "02290000"},
+        {"dtmf A...C", dtmf(DtmfForm::AC, {"4512345678", 0, "", 0, ""}), Standard::Dtmf,
+         "4512345678", "", ""},
+        {"dtmf A...#", dtmf(DtmfForm::AHash, {"0701234567", 0, "", 0, ""}), Standard::Dtmf,
+         "0701234567", "", ""},
+        {"dtmf D...C", dtmf(DtmfForm::DC, {"886212345678", 0, "", 0, ""}), Standard::Dtmf,
+         "886212345678", "", ""},
+        {"dtmf digits#", dtmf(DtmfForm::HashEnd, {"1198765432", 0, "", 0, ""}), Standard::Dtmf,
+         "1198765432", "", ""},
+        {"dtmf D1# withheld", dtmf(DtmfForm::AC, {"", 'P', "", 0, ""}), Standard::Dtmf, "P", "",
+         ""},
+        {"dtmf D3# unavailable", dtmf(DtmfForm::AC, {"", 'O', "", 0, ""}), Standard::Dtmf, "O", "",
+         ""},
+        {"dtmf D2# unavailable",
+         [] {
+             CallSpec c;
+             c.standard = CallStandard::Dtmf;
+             c.dtmfRaw = "D2#";
+             return c;
+         }(),
+         Standard::Dtmf, "O", "", ""},
+    };
+}
+
+class EveryRate : public ::testing::TestWithParam<double> {};
+
+TEST_P(EveryRate, EachStandardFormatAndFieldDecodesExactlyOnce)
+{
+    const double rate = GetParam();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.label);
+        Scene s;
+        s.sampleRate = rate;
+        s.seconds = 4;
+        s.parts.push_back({0, 0.5, c.call});
+        ChannelOptions ch;
+        ch.snrDb = 25;
+        const auto lines = renderScene(s, ch);
+        const auto got = accepted(decodeAll(lines[0], rate));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].standard, c.standard);
+        EXPECT_EQ(got[0].number, c.number);
+        EXPECT_EQ(got[0].name, c.name);
+        EXPECT_EQ(got[0].dateTime, c.dateTime);
+        EXPECT_NEAR(got[0].offsetSeconds, 0.5, 0.25); // the UK tone alert comes first
+        EXPECT_GT(got[0].endSeconds, got[0].offsetSeconds);
+        EXPECT_LT(got[0].endSeconds, 3.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EveryRate,
+                         ::testing::Values(8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0,
+                                           48000.0),
+                         [](const auto& p) { return std::to_string(int(p.param)); });
+
+TEST(LineDecoder, BrokenMessagesGiveNoNumber)
+{
+    const CallFields f{"2125551234", 0, "SMITH,JOHN", 0, "12311059"};
+    for (CallStandard st : {CallStandard::Bell202, CallStandard::V23}) {
+        for (Corruption c : {Corruption::BadChecksum, Corruption::Truncated,
+                             Corruption::WrongLength, Corruption::NoMessage}) {
+            SCOPED_TRACE(int(st) * 10 + int(c));
+            CallSpec call = fsk(st, FskFormat::Mdmf, f);
+            call.corruption = c;
+            Scene s;
+            s.seconds = 3;
+            s.parts.push_back({0, 0.4, call});
+            ChannelOptions ch;
+            ch.snrDb = 30;
+            const auto all = decodeAll(renderScene(s, ch)[0], 8000);
+            EXPECT_TRUE(accepted(all).empty());
+            if (c == Corruption::BadChecksum) {
+                ASSERT_FALSE(all.empty());
+                EXPECT_EQ(all[0].reason, "bad checksum");
+            }
+        }
+    }
+}
+
+TEST(LineDecoder, BrokenDtmfGivesNoNumber)
+{
+    struct Broken {
+        const char* label;
+        std::string symbols;
+        double pauseMs;
+    };
+    for (const Broken& b : std::vector<Broken>{
+             {"no end code", "A4512345678", 60},
+             {"no start code, too few digits", "12#", 60},
+             {"end code only", "C", 60},
+         }) {
+        SCOPED_TRACE(b.label);
+        CallSpec call;
+        call.standard = CallStandard::Dtmf;
+        call.dtmfRaw = b.symbols;
+        call.pauseMs = b.pauseMs;
+        Scene s;
+        s.seconds = 3;
+        s.parts.push_back({0, 0.4, call});
+        EXPECT_TRUE(accepted(decodeAll(renderScene(s, {})[0], 8000)).empty());
+    }
+}
+
+TEST(LineDecoder, LostDtmfDigitShowsInThePaceAndGivesNoNumber)
+{
+    // Two bursts glued: the digits 45123 then, after a gap as long as one
+    // digit and its pause, 5678C - as if the 4 in between were lost.
+    CallSpec head;
+    head.standard = CallStandard::Dtmf;
+    head.dtmfRaw = "A45123";
+    CallSpec tail = head;
+    tail.dtmfRaw = "5678C";
+    Scene s;
+    s.seconds = 3;
+    s.parts.push_back({0, 0.4, head});
+    s.parts.push_back({0, 0.4 + 6 * 0.12 + 0.12, tail});
+    EXPECT_TRUE(accepted(decodeAll(renderScene(s, {})[0], 8000)).empty());
+}
+
+TEST(LineDecoder, CallsInARowOnOneLineComeInOrder)
+{
+    Scene s;
+    s.seconds = 8;
+    s.parts.push_back(
+        {0, 0.3, fsk(CallStandard::Bell202, FskFormat::Sdmf, {"5550001", 0, "", 0, "01010000"})});
+    s.parts.push_back({0, 2.0, dtmf(DtmfForm::AC, {"5550002", 0, "", 0, ""})});
+    s.parts.push_back(
+        {0, 5.0, fsk(CallStandard::V23, FskFormat::Mdmf, {"5550003", 0, "", 0, "01010002"})});
+    ChannelOptions ch;
+    ch.snrDb = 20;
+    const auto got = accepted(decodeAll(renderScene(s, ch)[0], 8000));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].number, "5550001");
+    EXPECT_EQ(got[1].number, "5550002");
+    EXPECT_EQ(got[2].number, "5550003");
+    EXPECT_LT(got[0].offsetSeconds, got[1].offsetSeconds);
+    EXPECT_LT(got[1].offsetSeconds, got[2].offsetSeconds);
+}
+
+TEST(LineDecoder, RepeatedBurstGivesOneNumber)
+{
+    const CallSpec c =
+        fsk(CallStandard::Bell202, FskFormat::Mdmf, {"2125551234", 0, "", 0, "12311059"});
+    Scene s;
+    s.seconds = 4;
+    s.parts.push_back({0, 0.3, c});
+    s.parts.push_back({0, 1.4, c});
+    EXPECT_EQ(accepted(decodeAll(renderScene(s, {})[0], 8000)).size(), 1u);
+}
+
+TEST(LineDecoder, NoiseAloneGivesNoNumber)
+{
+    Scene s;
+    s.seconds = 30;
+    for (double level : {-40.0, -20.0, -5.0}) {
+        ChannelOptions ch;
+        ch.noiseDbm0 = level;
+        ch.seed = 9;
+        EXPECT_TRUE(accepted(decodeAll(renderScene(s, ch)[0], 8000)).empty()) << level;
+    }
+}
+
+TEST(LineDecoder, LevelFollowsTheSignal)
+{
+    LineDecoder d(8000);
+    std::vector<Message> out;
+    EXPECT_LE(d.levelDbfs(), -100);
+    std::vector<float> sine(8000);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * double(i) / 8000));
+    d.feed(sine.data(), sine.size(), out);
+    EXPECT_NEAR(d.levelDbfs(), -3.0, 0.5);
+}
+
+} // namespace
