@@ -311,27 +311,39 @@ void refine(const Demodulator& d, Attempt& a)
                 a.frames[k].bit = slope;
             }
     }
-    // Which way the sender changes tone, and the finest timing for it.
-    auto strength = [&](double shift) {
+    // Which way the sender changes tone, and the finest timing for it: the
+    // frames' correlations peak sharply at the right bit clock.
+    const double firstStart = a.frames.front().start;
+    auto strength = [&](double shift, double bit) {
         double total = 0;
-        for (const ByteFrame& f : a.frames)
-            total += std::norm(d.frameSum(f.start + shift, f.bit, f.ranked[0].value).sum);
+        for (std::size_t k = 0; k < n; ++k) {
+            const ByteFrame& f = a.frames[k];
+            total += std::norm(
+                d.frameSum(firstStart + shift + idx[k] * bit, bit, f.ranked[0].value).sum);
+        }
         return total;
     };
-    double bestShift = 0, best = strength(0);
+    double bestShift = 0, bestBit = a.frames.front().bit, best = -1;
     bool whole = false;
-    d.setWholeSampleKinks(true);
-    for (int i = -4; i <= 4; ++i) {
-        const double v = strength(i / 8.0);
-        if (v > best) {
-            best = v;
-            bestShift = i / 8.0;
-            whole = true;
+    for (const bool w : {false, true}) {
+        d.setWholeSampleKinks(w);
+        for (const double bit : {a.frames.front().bit, bit0}) {
+            for (int i = -10; i <= 10; ++i) {
+                const double v = strength(i / 20.0, bit);
+                if (v > best) {
+                    best = v;
+                    bestShift = i / 20.0;
+                    bestBit = bit;
+                    whole = w;
+                }
+            }
         }
     }
     d.setWholeSampleKinks(whole);
-    for (ByteFrame& f : a.frames)
-        f.start += bestShift;
+    for (std::size_t k = 0; k < n; ++k) {
+        a.frames[k].start = firstStart + bestShift + idx[k] * bestBit;
+        a.frames[k].bit = bestBit;
+    }
 
     std::vector<Demodulator::FrameSum> sums(n);
     for (std::size_t k = 0; k < n; ++k)

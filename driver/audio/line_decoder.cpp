@@ -53,7 +53,10 @@ struct LineDecoder::Impl {
     // Second-order high-pass at 300 Hz: DC offset and mains hum out.
     double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
     std::vector<float> block; // internal samples of the block being filled
-    uint64_t blocks = 0;      // blocks done
+    // The same samples before the high-pass: the FSK decoder models the
+    // phase of each tone, which the filter would turn differently.
+    std::vector<float> raw;
+    uint64_t blocks = 0; // blocks done
     std::array<float, kLanes> coef{};
     double level = 0; // smoothed mean square
     FskReceiver fsk;
@@ -97,6 +100,7 @@ struct LineDecoder::Impl {
         for (std::size_t i = 0; i < kLanes; ++i)
             coef[i] = static_cast<float>(2 * std::cos(2 * kPi * kBins[i] / rate));
         block.reserve(blockSize);
+        raw.reserve(blockSize);
     }
 
     double seconds(double internalIndex) const { return internalIndex * factor / inputRate; }
@@ -108,6 +112,7 @@ struct LineDecoder::Impl {
         hz1 = hb1 * v - ha1 * y + hz2;
         hz2 = hb2 * v - ha2 * y;
         block.push_back(static_cast<float>(y));
+        raw.push_back(v);
         if (block.size() == blockSize)
             runBlock();
     }
@@ -140,12 +145,13 @@ struct LineDecoder::Impl {
         double tone = 0;
         for (std::size_t k = 8; k < kLanes; ++k)
             tone += energy[k];
-        fsk.block(x, first, tone, sumSquares, fskOut);
+        fsk.block(raw.data(), first, tone, sumSquares, fskOut);
         std::array<float, 8> dt;
         std::copy_n(energy.begin(), 8, dt.begin());
         dtmf.block(blocks, dt, sumSquares, dtmfOut);
         ++blocks;
         block.clear();
+        raw.clear();
     }
 
     void deliver(std::vector<Message>& out)
@@ -227,8 +233,10 @@ void LineDecoder::flush(std::vector<Message>& out)
 {
     Impl& d = *impl_;
     if (!d.block.empty()) {
-        while (d.block.size() < d.blockSize)
+        while (d.block.size() < d.blockSize) {
             d.block.push_back(0.0f);
+            d.raw.push_back(0.0f);
+        }
         d.runBlock();
     }
     d.fsk.flush(d.fskOut);
