@@ -4,6 +4,8 @@
 // libcidbox.so.1. The numbers printed must be the file's, in order, and
 // nothing else before the next call (a number of our own that bounds the
 // wait). Adding a file under transcripts/ adds a test: no C++ to write.
+#include "call_tracker.h"
+#include "cid_fixtures.h"
 #include "escaped_text.h"
 #include "fake_modem.h"
 #include "monitor_child.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace cidbox::modem {
@@ -77,6 +81,58 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
         got.push_back(n);
     }
     EXPECT_EQ(got, t->expect) << t->device << "\n" << monitor.seen();
+}
+
+// What CIDBOX_DEBUG=1 prints, with a header on top, is a transcript that
+// gives the same numbers: a user's capture becomes a test as it is.
+TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
+{
+    TempRuntimeDir runtime;
+    FakeModem modem;
+    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
+                  {"CIDBOX_DEVICE=modem:" + modem.path(), "CIDBOX_DEBUG=1"}, true);
+    ASSERT_TRUE(modem.waitCallerIdOn(20s));
+    modem.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 555");
+    std::this_thread::sleep_for(200ms);  // a pause inside the number, as a slow link makes
+    modem.send("7005\r\nNAME = DOE\x01JOHN\r\n\r\nRING\r\n");
+    modem.send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n");
+    ASSERT_NE(monitor.waitFor("\"number\":\"5551212\""), "") << monitor.seen();
+
+    std::string capture = "# device: fake modem\n# source: this test's capture\n"
+                          "# expect: 5557005\n# expect: 5551212\n";
+    std::istringstream lines(monitor.seen());
+    for (std::string l; std::getline(lines, l);)
+        if (l.starts_with("cidbox: ")) capture += l + "\n";
+    std::string error;
+    const auto t = testing::parseTranscript(capture, error);
+    ASSERT_TRUE(t) << error << "\n" << capture;
+    std::string replayed;
+    for (const auto& c : t->chunks) replayed += c.bytes;
+    EXPECT_NE(replayed.find("NMBR = 5557005"), std::string::npos) << capture;
+    EXPECT_NE(replayed.find("DOE\x01JOHN"), std::string::npos) << capture;  // control bytes kept
+    const bool paused = std::any_of(t->chunks.begin(), t->chunks.end(),
+                                    [](const auto& c) { return c.pauseBeforeMs >= 150; });
+    EXPECT_TRUE(paused) << "the pause inside the number is in the capture\n" << capture;
+
+    // Replayed against a test clock, the capture gives the calls again.
+    CallerIdStream stream;
+    auto now = Clock::time_point{} + 1h;
+    std::vector<std::string> numbers;
+    auto take = [&](const std::vector<CallerIdStream::Event>& events) {
+        for (const auto& e : events)
+            if (e.number) numbers.push_back(*e.number);
+    };
+    auto quiet = [&](Clock::duration d) {
+        for (auto at = stream.nextDeadline(); at && *at <= now + d; at = stream.nextDeadline())
+            take(stream.onQuiet(*at));
+        now += d;
+    };
+    for (const auto& c : t->chunks) {
+        quiet(std::chrono::milliseconds(c.pauseBeforeMs));
+        take(stream.push(c.bytes, now));
+    }
+    quiet(1h);
+    EXPECT_EQ(numbers, t->expect) << capture;
 }
 
 std::vector<std::string> files() { return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
