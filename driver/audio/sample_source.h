@@ -37,7 +37,7 @@ public:
 // Samples are asked for in pieces of about this many milliseconds: short
 // enough that a number is delivered within tens of milliseconds of the end
 // of its burst.
-inline constexpr int kPieceMilliseconds = 20;
+inline constexpr int kPieceMilliseconds = 10;
 
 // `channels` 0: as many as the device gives by itself.
 std::unique_ptr<SampleSource> makeAlsaSource(std::string device, int channels);

@@ -48,7 +48,7 @@ struct Latency {
     int missed = 0;
 };
 
-// One recording per standard with `calls` calls 1.5 s apart; each number is
+// One recording per standard with `calls` calls about 1.5 s apart; each number is
 // waited for through the library and timed against the end of its burst.
 std::vector<Latency> measureLatency(const std::string& dir, int calls)
 {
@@ -70,7 +70,8 @@ std::vector<Latency> measureLatency(const std::string& dir, int calls)
         std::vector<std::string> numbers;
         for (int i = 0; i < calls; ++i) {
             numbers.push_back("55512" + std::to_string(10 + i));
-            scene.parts.push_back({0, 0.3 + 1.5 * i, audio::test::callOf(standard, numbers.back())});
+            // Each call a little later against the pieces the file is read in.
+            scene.parts.push_back({0, 0.3 + 1.5 * i + 0.0021 * i, audio::test::callOf(standard, numbers.back())});
         }
         const std::string file = dir + "/latency.wav";
         audio::test::writeScene(file, scene);
