@@ -36,7 +36,10 @@ if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
 else
   tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$out/src" -xf -
 fi
-find "$out/src" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+# (never a time to come: ninja would find its build files older than the sources)
+stamp=$SOURCE_DATE_EPOCH
+[ "$stamp" -le "$(date +%s)" ] || stamp=$(date +%s)
+find "$out/src" -exec touch -h -d "@$stamp" {} +
 
 jobs=${JOBS:-$(nproc)}
 echo "build-debs: building in $out/src (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, $jobs jobs)"
