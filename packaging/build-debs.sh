@@ -49,4 +49,4 @@ if ! (cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}"
   echo "build-debs: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
   exit 1
 fi
-(cd "$out" && ls -1 ./*.deb ./*.ddeb 2>/dev/null | sed 's|^\./||')
+find "$out" -maxdepth 1 -name '*.deb' -printf '%f\n' | sort
