@@ -118,6 +118,7 @@ errors=$(grep -c '^E: ' "$work/lintian.txt")
 warnings=$(grep -c '^W: ' "$work/lintian.txt")
 check "lintian: $errors errors, $warnings warnings (every other one has a commented override)" \
   test "$lintian_rc" -eq 0 -a "$errors" -eq 0 -a "$warnings" -eq 0
+mkdir -p "$work/tree" "$work/control"
 for p in "${packages[@]}"; do
   dpkg-deb -x "${deb[$p]}" "$work/tree/$p"
   dpkg-deb -e "${deb[$p]}" "$work/control/$p"
@@ -232,6 +233,8 @@ sed 's/^/  | /' "$work/monitor.out"
 check "cidbox monitor --count 1 printed the call on line 1 and ended" \
   bash -c "test $monitor_rc -eq 0 && grep -q 'line 1 075512345678' '$work/monitor.out'"
 
+check "cidbox --version names $version's upstream version" \
+  bash -c "$cidbox --version | grep -q '${version%-*}'"
 check "man Test shows Test(1) of the kit, not test(1)" \
   test "$(man -w Test 2>/dev/null)" = /usr/share/man/man1/Test.1.gz
 check "man test still shows test(1)" test "$(man -w test 2>/dev/null)" != /usr/share/man/man1/Test.1.gz

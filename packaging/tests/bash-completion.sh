@@ -31,6 +31,7 @@ cases=(
   'cidbox monitor --|--count --json --seconds'
   'cidbox monitor --count 3 --j|--json'
   'cidbox monitor --seconds ""|'
+  'cidbox --v|--version'
 )
 for c in "${cases[@]}"; do
   typed=${c%%|*} want=${c#*|}
@@ -42,4 +43,12 @@ for c in "${cases[@]}"; do
   for w in $want; do [[ " $got " == *" $w "* ]] || missing+=" $w"; done
   check "[$typed] TAB offers \"$want\" (got \"$got\")" test -z "$missing" -a \( -n "$want" -o -z "$got" \)
 done
+
+# decode takes sound files.
+work=$(mktemp -d "${TMPDIR:-/tmp}/cidbox-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+touch "$work/call-one.wav" "$work/call-two.wav"
+got=$(complete_words cidbox decode "$work/call-")
+check "[cidbox decode $work/call-] TAB offers the two files (got \"$got\")" \
+  test "$got" = "$work/call-one.wav $work/call-two.wav"
 finish
