@@ -35,10 +35,14 @@ fi
 # Sanitizer options that name files get copies of them.
 for var in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
   value=${!var:-}
-  [[ $value == *suppressions=* ]] || continue
-  file=$(sed 's/.*suppressions=\([^:]*\).*/\1/' <<<"$value")
-  install -m 644 "$file" "$work/$var.supp"
-  extra+=("$var=${value//$file/$work/$var.supp}")
+  IFS=: read -r -a fields <<<"$value"
+  for field in "${fields[@]}"; do
+    [[ $field == suppressions=* ]] || continue
+    file=${field#suppressions=}
+    install -m 644 "$file" "$work/$var.supp"
+    value=${value//"$field"/suppressions=$work/$var.supp}
+  done
+  [ -n "$value" ] && extra+=("$var=$value")
 done
 
 cd "$work/home"
