@@ -231,13 +231,15 @@ std::unique_ptr<CLI::App> makeApp(Action& action)
                 "$XDG_CONFIG_HOME/cidbox/device (default ~/.config/cidbox/device), else uses sim.\n"
                 "Values: sim, modem:PATH[,PATH...], audio:SOURCE[;SOURCE...] where a SOURCE is an\n"
                 "ALSA capture device (default, hw:1,0, plughw:CARD=Device,DEV=0) or file:PATH;\n"
-                "sources are separated by ';' (ALSA names hold commas). Use COMMAND --help for\n"
-                "details.");
+                "sources are separated by ';' (ALSA names hold commas); or\n"
+                "mqtt://HOST[:PORT]/PREFIX/NAME, a box that cidbox publish puts on an MQTT broker.\n"
+                "Use COMMAND --help for details.");
 
     addSimCommands(*app, action);
     addMonitorCommand(*app, action);
     addStatusCommand(*app, action);
     addDecodeCommand(*app, action);
+    addPublishCommand(*app, action);
     return app;
 }
 

@@ -29,6 +29,7 @@ void addSimCommands(CLI::App& app, Action& action);
 void addMonitorCommand(CLI::App& app, Action& action);
 void addStatusCommand(CLI::App& app, Action& action);
 void addDecodeCommand(CLI::App& app, Action& action);
+void addPublishCommand(CLI::App& app, Action& action);
 
 // The whole command, with its formatter and the common settings.
 std::unique_ptr<CLI::App> makeApp(Action& action);

@@ -7,6 +7,7 @@
 #include "core/device_setting.h"
 #include "core/diag.h"
 #include "modem/modem_backend.h"
+#include "mqtt/reader_status.h"
 #include "sim/sim_box.h"
 
 #include <cstdio>
@@ -37,6 +38,10 @@ int status()
     case DeviceSetting::Kind::Audio:
         std::printf("device: %s, from %s\n", s.value.c_str(), s.source.c_str());
         std::fputs(audioStatusReport(s.audioSources, runtimeFolder()).c_str(), stdout);
+        return kExitOk;
+    case DeviceSetting::Kind::Mqtt:
+        std::printf("device: %s, from %s\n", s.value.c_str(), s.source.c_str());
+        std::fputs(mqtt::readerStatusReport(s.mqttBox.url(), runtimeFolder()).c_str(), stdout);
         return kExitOk;
     case DeviceSetting::Kind::Invalid:
         break;

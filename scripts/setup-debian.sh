@@ -10,15 +10,16 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libasound2-dev libsndfile1-dev libspandsp-dev
+  libmosquitto-dev nlohmann-json3-dev
   # running the programs: Chinese glyphs, locales
   fonts-noto-cjk locales
   # tests: a real X display, input, screenshots, accessibility bus
   xvfb xauth xdotool x11-utils imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi
+  # tests: a real MQTT broker and its clients, a CA made with openssl
+  mosquitto mosquitto-clients openssl
   # packaging checks (man-db formats the manual pages)
   dpkg-dev fakeroot desktop-file-utils appstream man-db
-  # Debian packages: build, lintian, hardening-check (devscripts)
-  debhelper lintian devscripts
   # fuzzing the modem parsers (libFuzzer)
   clang libclang-rt-14-dev
   # style gates (scripts/lint.sh)

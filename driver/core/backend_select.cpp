@@ -4,6 +4,7 @@
 #include "diag.h"
 #include "missing_backend.h"
 #include "modem/modem_backend.h"
+#include "mqtt/mqtt_backend.h"
 #include "sim/sim_backend.h"
 #include "state_dir.h"
 
@@ -30,6 +31,8 @@ std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)
         return makeModemBackend(setting.modemPaths);
     case DeviceSetting::Kind::Audio:
         return makeAudioBackend(setting.audioSources, runtimeFolder());
+    case DeviceSetting::Kind::Mqtt:
+        return makeMqttBackend(setting.mqttBox, runtimeFolder());
     case DeviceSetting::Kind::Invalid:
         break;
     }

@@ -8,7 +8,7 @@ namespace cidbox {
 
 // The forms a setting may take, for messages.
 inline constexpr const char* kSettingForms =
-    "sim, modem:PATH[,PATH...] or audio:SOURCE[;SOURCE...]";
+    "sim, modem:PATH[,PATH...], audio:SOURCE[;SOURCE...] or mqtt://HOST[:PORT]/PREFIX/NAME";
 
 // The private runtime folder for status files ("" when it cannot be used).
 std::string runtimeFolder();

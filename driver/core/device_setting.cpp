@@ -91,6 +91,18 @@ DeviceSetting parseDeviceSetting(std::string_view value, std::string source)
         s.source = std::move(source);
         return s;
     }
+    if (value.substr(0, 7) == "mqtt://" || value.substr(0, 8) == "mqtts://") {
+        std::string why;
+        auto box = mqtt::parseBoxUrl(value, &why);
+        if (!box)
+            return invalid(value, std::move(source), why);
+        DeviceSetting s;
+        s.kind = DeviceSetting::Kind::Mqtt;
+        s.mqttBox = std::move(*box);
+        s.value = std::string(value);
+        s.source = std::move(source);
+        return s;
+    }
     return invalid(value, std::move(source), "unknown device");
 }
 

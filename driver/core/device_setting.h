@@ -2,10 +2,11 @@
 // environment variable CIDBOX_DEVICE, else from the one-line file
 // cidbox/device in the user's config folder ($XDG_CONFIG_HOME, default
 // ~/.config), else the simulated box. Values: "sim", "modem:PATH[,PATH...]",
-// "audio:SOURCE[;SOURCE...]".
+// "audio:SOURCE[;SOURCE...]", "mqtt://HOST[:PORT]/PREFIX/NAME" (mqtts:// for TLS).
 #pragma once
 
 #include "audio/audio_setting.h"
+#include "mqtt/mqtt_address.h"
 
 #include <string>
 #include <string_view>
@@ -14,10 +15,11 @@
 namespace cidbox {
 
 struct DeviceSetting {
-    enum class Kind { Sim, Modem, Audio, Invalid };
+    enum class Kind { Sim, Modem, Audio, Mqtt, Invalid };
     Kind kind = Kind::Sim;
     std::vector<std::string> modemPaths;  // Kind::Modem: one device per line
     std::vector<audio::SourceSpec> audioSources;  // Kind::Audio: each channel a line
+    mqtt::BoxAddress mqttBox;             // Kind::Mqtt: the broker and the box's topic
     std::string value;                    // the value as read ("" for the default)
     std::string source;                   // where it came from, for messages
     std::string error;                    // Kind::Invalid: why

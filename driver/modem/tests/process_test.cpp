@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -33,19 +32,6 @@ using testing::DeviceLink;
 using testing::FakeModem;
 using testing::Child;
 using testing::TempRuntimeDir;
-
-// The command and the library under test. A run as another user (CI runs
-// as root) names copies that user can reach instead.
-std::string cliPath()
-{
-    const char* p = std::getenv("CIDBOX_TEST_CLI");
-    return p && *p ? p : CIDBOX_CLI_PATH;
-}
-std::string libPath()
-{
-    const char* p = std::getenv("CIDBOX_TEST_LIB");
-    return p && *p ? p : CIDBOX_LIB_PATH;
-}
 
 constexpr auto kPatience = 8s;  // generous for a loaded machine
 
@@ -75,7 +61,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     FakeModem second;
     link.pointTo(first->path());
     const std::vector<std::string> paths = {link.path(), second.path()};
-    Child monitor({cliPath(), "monitor", "--json"}, {setting(paths)});
+    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {setting(paths)});
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
     ASSERT_TRUE(second.waitCallerIdOn(kPatience));
 
@@ -86,7 +72,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     const std::string call0 = monitor.waitFor("\"number\":\"5550000\"");
     EXPECT_NE(call0.find("\"line\":0"), std::string::npos) << monitor.seen();
 
-    const std::string status = runToEnd({cliPath(), "status"}, {setting(paths)});
+    const std::string status = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
     EXPECT_NE(status.find("line 0: " + link.path() + ": open, caller-ID on with AT+VCID=1"),
               std::string::npos) << status;
     EXPECT_NE(status.find("line 1: " + second.path() + ": open"), std::string::npos) << status;
@@ -103,7 +89,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     EXPECT_NE(again.find("\"line\":0"), std::string::npos) << monitor.seen();
 
     monitor.stop();
-    const std::string after = runToEnd({cliPath(), "status"}, {setting(paths)});
+    const std::string after = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
     EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
 }
 
@@ -176,7 +162,7 @@ TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
 TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
 {
     FakeModem modem;
-    std::vector<std::string> argv = {cliPath(), "monitor"};
+    std::vector<std::string> argv = {CIDBOX_CLI_PATH, "monitor"};
     std::unique_ptr<TempRuntimeDir> programs;
     if (::geteuid() == 0) {
         // Root opens anything: run the command as nobody instead, from copies
@@ -186,8 +172,8 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
         programs = std::make_unique<TempRuntimeDir>();
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);  // the box stays where it was
         ASSERT_EQ(::chmod(programs->path().c_str(), 0755), 0);
-        copyInto(cliPath(), programs->path() + "/bin", 0755);
-        copyInto(libPath(), programs->path() + "/lib", 0644);
+        copyInto(CIDBOX_CLI_PATH, programs->path() + "/bin", 0755);
+        copyInto(CIDBOX_LIB_PATH, programs->path() + "/lib", 0644);
         ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
         argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                 programs->path() + "/bin/cidbox", "monitor"};
@@ -217,7 +203,7 @@ TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
         "RING\r\n" + fixtures::hex(fixtures::withBadChecksum(fixtures::mdmfCall("5551212"))) + "\r\n";
     {
         FakeModem modem;
-        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
         EXPECT_NE(monitor.waitFor("dropped packet: bad checksum"), "") << monitor.seen();
@@ -225,7 +211,7 @@ TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
     }
     {
         FakeModem modem;
-        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
+        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
         EXPECT_EQ(monitor.waitFor("bad checksum", 1s), "") << monitor.seen();
@@ -238,7 +224,7 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
 {
     FakeModem first, second;
     ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
-    void* lib = ::dlopen(libPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
     auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));

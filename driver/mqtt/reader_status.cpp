@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "mqtt/reader_status.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace cidbox::mqtt {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMagic = "cidbox-mqtt-status 1";
+
+bool processAlive(long pid)
+{
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+std::string readSmallFile(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+std::string formatReaderStatus(long pid, const ReaderStatus& s)
+{
+    json j = {{"format", kMagic},
+              {"pid", pid},
+              {"url", s.url},
+              {"connected", s.connected},
+              {"subscribed", s.subscribed},
+              {"error", s.error},
+              {"state_known", s.stateKnown},
+              {"online", s.online},
+              {"lines", s.lines},
+              {"line_errors", s.lineErrors},
+              {"received", s.received},
+              {"duplicates", s.duplicates},
+              {"overflowed", s.overflowed},
+              {"dropped_oversized", s.droppedOversized},
+              {"dropped_not_json", s.droppedNotJson},
+              {"dropped_wrong_fields", s.droppedWrongFields}};
+    return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+bool parseReaderStatus(const std::string& text, long& pid, ReaderStatus& s)
+{
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.value("format", "") != kMagic)
+        return false;
+    try {
+        pid = j.at("pid").get<long>();
+        s.url = j.at("url").get<std::string>();
+        s.connected = j.at("connected").get<bool>();
+        s.subscribed = j.at("subscribed").get<bool>();
+        s.error = j.at("error").get<std::string>();
+        s.stateKnown = j.at("state_known").get<bool>();
+        s.online = j.at("online").get<bool>();
+        s.lines = j.at("lines").get<int>();
+        s.lineErrors = j.at("line_errors").get<std::vector<bool>>();
+        s.received = j.at("received").get<uint64_t>();
+        s.duplicates = j.at("duplicates").get<uint64_t>();
+        s.overflowed = j.at("overflowed").get<uint64_t>();
+        s.droppedOversized = j.at("dropped_oversized").get<uint64_t>();
+        s.droppedNotJson = j.at("dropped_not_json").get<uint64_t>();
+        s.droppedWrongFields = j.at("dropped_wrong_fields").get<uint64_t>();
+    } catch (const json::exception&) {
+        return false;
+    }
+    return true;
+}
+
+ReaderStatusFile::ReaderStatusFile(const std::string& folder)
+{
+    if (!folder.empty())
+        path_ = folder + "/mqtt-" + std::to_string(::getpid()) + ".status";
+}
+
+void ReaderStatusFile::write(const ReaderStatus& s)
+{
+    if (path_.empty())
+        return;
+    const std::string text = formatReaderStatus(::getpid(), s);
+    std::string tmp = path_ + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
+        return;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0)
+        ::unlink(tmp.c_str());
+}
+
+void ReaderStatusFile::remove()
+{
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+std::string readerStatusReport(const std::string& url, const std::string& folder)
+{
+    std::ostringstream out;
+    const std::optional<std::string> dir =
+        folder.empty() ? std::nullopt : std::optional<std::string>(folder);
+    int shown = 0;
+    if (dir) {
+        if (DIR* d = ::opendir(dir->c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string name = e->d_name;
+                if (!name.starts_with("mqtt-") || !name.ends_with(".status"))
+                    continue;
+                long pid = 0;
+                ReaderStatus s;
+                if (!parseReaderStatus(readSmallFile(*dir + "/" + name), pid, s))
+                    continue;
+                if (!processAlive(pid)) {
+                    ::unlink((*dir + "/" + name)
+                                 .c_str()); // left by a program that ended without BX_Free
+                    continue;
+                }
+                if (s.url != url)
+                    continue;
+                ++shown;
+                out << "process " << pid << ": ";
+                if (s.connected && s.subscribed)
+                    out << "connected to the broker";
+                else if (s.connected)
+                    out << "connected, not subscribed";
+                else
+                    out << "not connected to the broker";
+                if (!s.error.empty())
+                    out << " (" << s.error << ")";
+                out << "\n";
+                if (!s.stateKnown)
+                    out << "  box: no state received yet\n";
+                else
+                    out << "  box: " << (s.online ? "online" : "offline") << ", " << s.lines
+                        << (s.lines == 1 ? " line" : " lines") << "\n";
+                for (size_t i = 0; i < s.lineErrors.size(); ++i)
+                    if (s.lineErrors[i])
+                        out << "  line " << i << ": box error\n";
+                out << "  calls received " << s.received << ", sent twice and dropped "
+                    << s.duplicates << ", lost to a full queue " << s.overflowed << "\n";
+                out << "  payloads dropped: " << s.droppedOversized << " oversized, "
+                    << s.droppedNotJson << " not JSON, " << s.droppedWrongFields
+                    << " with wrong fields\n";
+            }
+            ::closedir(d);
+        }
+    }
+    if (shown == 0)
+        out << "no program has the box open\n";
+    return out.str();
+}
+
+} // namespace cidbox::mqtt

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// cidbox_mqtt_follow LIBRARY [--time]: a program reading the box as the
+// programs do (dlopen, BX_Init, BX_SetType 4, BX_GetCount), only every
+// millisecond. Prints, flushed at once:
+//   count N          the line count, at the start and when it changes
+//   LINE NUMBER      a call (with --time: then CLOCK_MONOTONIC nanoseconds)
+//   error LINE       the poll began to stop at LINE (it answers -1)
+//   ok               no line answers -1 any more
+// Ends on SIGTERM or SIGINT (with BX_Free).
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void onStop(int)
+{
+    g_stop = 1;
+}
+
+using IntFn = int32_t (*)();
+using TypeFn = int32_t (*)(int32_t);
+using RecvFn = int32_t (*)(int32_t, char*);
+
+long long nowNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cidbox_mqtt_follow LIBRARY [--time]\n");
+        return 2;
+    }
+    const bool withTime = argc > 2 && std::strcmp(argv[2], "--time") == 0;
+    void* lib = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "dlopen: %s\n", ::dlerror());
+        return 3;
+    }
+    auto init = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Init"));
+    auto count = reinterpret_cast<IntFn>(::dlsym(lib, "BX_GetCount"));
+    auto release = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Free"));
+    auto setType = reinterpret_cast<TypeFn>(::dlsym(lib, "BX_SetType"));
+    auto receive = reinterpret_cast<RecvFn>(::dlsym(lib, "BX_ReceiveCID"));
+    if (!init || !count || !release || !setType || !receive)
+        return 3;
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+
+    init();
+    setType(4);
+    int32_t lines = count();
+    std::printf("count %d\n", lines);
+    std::fflush(stdout);
+    int failingAt = -2; // nothing printed yet
+    while (g_stop == 0) {
+        const int32_t n = count();
+        if (n != lines) {
+            lines = n;
+            std::printf("count %d\n", lines);
+        }
+        int errorAt = -1;
+        for (int32_t line = 0; line < n; ++line) {
+            char buf[64];
+            std::memset(buf, 0x5a, sizeof buf);
+            const int32_t r = receive(line, buf);
+            if (r < 0) {
+                errorAt = line;
+                break;
+            }
+            if (r > 0) {
+                if (r > 15 || buf[r] != '\0' || buf[16] != 0x5a)
+                    std::printf("OVERFLOW %d\n", line);
+                if (withTime)
+                    std::printf("%d %.*s %lld\n", line, r, buf, nowNs());
+                else
+                    std::printf("%d %.*s\n", line, r, buf);
+            }
+        }
+        if (errorAt != failingAt) {
+            if (errorAt >= 0)
+                std::printf("error %d\n", errorAt);
+            else if (failingAt != -2)
+                std::printf("ok\n");
+            failingAt = errorAt;
+        }
+        std::fflush(stdout);
+        timespec step{0, 1'000'000};
+        ::nanosleep(&step, nullptr);
+    }
+    release();
+    return 0;
+}
