@@ -1,35 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian packages, installs them into this machine, uses what they
-# installed from /usr as a user and an integrator would, and removes them
-# again, checking that nothing is left behind.
+# Builds the Debian packages (packaging/build-debs.sh, as the README says),
+# checks them with lintian and hardening-check, checks that the library alone
+# pulls in no Qt, installs them into this machine, uses what they installed
+# from /usr as a user and an integrator would, and purges them again,
+# checking that nothing is left behind.
 #
-#   packaging/ci-package-check.sh [BUILD_DIR]      (default: build)
+#   packaging/ci-package-check.sh --yes [--reproducible] [OUT_DIR]
 #
-# The packages install to /usr. A build folder configured for another prefix
-# (the presets use /usr/local) is not packaged as it is: the script configures
-# and builds BUILD_DIR-deb from the same sources with CMAKE_INSTALL_PREFIX=/usr,
-# so that the library lands in the multiarch folder of Debian.
+#   --reproducible  build a second time in another folder and compare the
+#                   packages byte for byte
+#   OUT_DIR         where the packages are built (default: build-deb)
 #
 # It changes the machine's package set, so it runs only as root or through
 # sudo, and outside CI (CI=true) it asks for --yes. It never touches a
-# cidbox-kit installed before it ran, nor files of the packages that already
-# exist on the machine: it stops instead.
+# cidbox package installed before it ran, nor files of the packages that
+# already exist on the machine: it stops instead.
 # Prints one PASS or FAIL line per check; exits non-zero after any failure.
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 . "$src/packaging/tests/lib.sh"
 
-yes=0
-build=
+yes=0 twice=0 out=
 for a in "$@"; do
   case $a in
     --yes) yes=1 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --reproducible) twice=1 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "ci-package-check: unknown option $a" >&2; exit 2 ;;
-    *) build=$a ;;
+    *) out=$a ;;
   esac
 done
-build=$(realpath -m "${build:-build}")
+out=$(realpath -m "${out:-$src/build-deb}")
 [ "${CI:-}" = true ] && yes=1
 if [ $yes -ne 1 ]; then
   echo "ci-package-check: installs and removes system packages; run with --yes (or CI=true)" >&2
@@ -41,13 +42,16 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null; then
   as_root() { sudo "$@"; }
 else
-  echo "FAIL: needs root or sudo to install packages"
+  echo "FAIL: needs root or sudo to install packages; as root run: $0 $*"
   exit 1
 fi
 apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
+for tool in dpkg-buildpackage lintian hardening-check Xvfb xdotool; do
+  command -v $tool >/dev/null ||
+    { echo "FAIL: $tool is not installed (scripts/setup-debian.sh installs it)"; exit 1; }
+done
 
-packages=(cidbox-kit libcidbox-dev)
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+packages=(libcidbox1 libcidbox-dev cidbox-kit)
 for p in "${packages[@]}"; do
   if dpkg-query -W "$p" >/dev/null 2>&1; then
     echo "FAIL: $p is already on this machine; remove it first (apt-get purge $p)"
@@ -56,9 +60,11 @@ for p in "${packages[@]}"; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cidbox-pkgcheck.XXXXXX")
-chmod 700 "$work"
+chmod 755 "$work"   # the programs run as this user read their private box below it
 we_installed=0
+pids=()
 cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   if [ $we_installed -eq 1 ]; then
     echo "removing the packages after a failure"
     apt_get purge "${packages[@]}" >/dev/null 2>&1 || true
@@ -67,42 +73,113 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- build the packages -------------------------------------------------------
-prefix_of() { sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$1/CMakeCache.txt" 2>/dev/null; }
-pkgbuild=$build
-if [ "$(prefix_of "$build")" != /usr ]; then
-  pkgbuild=$build-deb
-  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
-  echo "== configuring $pkgbuild for prefix /usr"
-  if ! cmake -S "$src" -B "$pkgbuild" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr \
-         -DCMAKE_BUILD_TYPE="${build_type:-RelWithDebInfo}" \
-         -DCIDBOX_BUILD_TESTS=OFF -DCIDBOX_BUILD_BENCHMARKS=OFF >"$work/configure.log" 2>&1; then
-    cat "$work/configure.log"; fail "configure $pkgbuild"; finish
-  fi
-fi
-echo "== building $pkgbuild"
-if ! cmake --build "$pkgbuild" >"$work/build.log" 2>&1; then
-  tail -n 50 "$work/build.log"; fail "build $pkgbuild"; finish
-fi
-libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$pkgbuild/CMakeCache.txt")
-echo "== cpack -G DEB (library folder /usr/$libdir)"
-debdir=$pkgbuild/debs
-rm -rf "$debdir"
-if cpack --config "$pkgbuild/CPackConfig.cmake" -G DEB -B "$debdir" >"$work/cpack.log" 2>&1; then
-  pass "cpack built $(cd "$debdir" && echo *.deb)"
+# --- build ---------------------------------------------------------------------
+echo "== packaging/build-debs.sh $out"
+if "$src/packaging/build-debs.sh" "$out"; then
+  pass "dpkg-buildpackage built the packages"
 else
-  cat "$work/cpack.log"; fail "cpack -G DEB"; finish
+  fail "dpkg-buildpackage built the packages"; finish
 fi
-debs=()
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+declare -A deb
 for p in "${packages[@]}"; do
-  deb=$(ls "$debdir"/"${p}"_*.deb 2>/dev/null | head -n1)
-  if [ -n "$deb" ]; then debs+=("$deb"); else fail "package $p built"; fi
+  deb[$p]=$out/${p}_${version}_$arch.deb
+  check "package $p built ($(basename "${deb[$p]}"))" test -f "${deb[$p]}"
+  [ -f "${deb[$p]}" ] || finish
 done
-[ ${#debs[@]} -eq ${#packages[@]} ] || finish
+
+if [ $twice -eq 1 ]; then
+  echo "== a second build in another folder, for reproducibility"
+  again=$out-again
+  if "$src/packaging/build-debs.sh" "$again" >/dev/null; then
+    for f in "$out"/*.deb; do
+      name=$(basename "$f")
+      if cmp -s "$f" "$again/$name"; then
+        pass "$name is the same, byte for byte, when built again ($(sha256sum <"$f" | cut -c1-16))"
+      else
+        diff <(dpkg-deb -c "$f") <(dpkg-deb -c "$again/$name") | head -n 20
+        fail "$name is the same, byte for byte, when built again"
+      fi
+    done
+  else
+    fail "second build for reproducibility"
+  fi
+  rm -rf "$again"
+fi
+
+# --- lintian ---------------------------------------------------------------------
+echo "== lintian"
+lintian --tag-display-limit 0 -I "$out"/*.deb >"$work/lintian.txt" 2>&1
+lintian_rc=$?
+grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  | /'
+errors=$(grep -c '^E: ' "$work/lintian.txt")
+warnings=$(grep -c '^W: ' "$work/lintian.txt")
+check "lintian: $errors errors, $warnings warnings (every other one has a commented override)" \
+  test "$lintian_rc" -eq 0 -a "$errors" -eq 0 -a "$warnings" -eq 0
+mkdir -p "$work/tree" "$work/control"
+for p in "${packages[@]}"; do
+  dpkg-deb -x "${deb[$p]}" "$work/tree/$p"
+  dpkg-deb -e "${deb[$p]}" "$work/control/$p"
+  check "$p holds its copyright file" test -f "$work/tree/$p/usr/share/doc/$p/copyright"
+  check "$p holds its changelog" test -f "$work/tree/$p/usr/share/doc/$p/changelog.Debian.gz"
+done
+
+# --- the package split -------------------------------------------------------------
+lib=usr/lib/$multiarch
+check "libcidbox1 holds /$lib/libcidbox.so.1 and nothing of the other packages" \
+  bash -c "test -L '$work/tree/libcidbox1/$lib/libcidbox.so.1' &&
+           test -z \"\$(find '$work/tree/libcidbox1' ! -type d | grep -v -e '/$lib/libcidbox.so.1' -e /usr/share/doc/ -e /usr/share/lintian/)\""
+check "libcidbox1 declares its library (symbols and shlibs files)" \
+  test -f "$work/control/libcidbox1/symbols" -a -f "$work/control/libcidbox1/shlibs"
+check "libcidbox1 runs ldconfig through a trigger" \
+  grep -qx 'activate-noawait ldconfig' "$work/control/libcidbox1/triggers"
+scripts=$(cd "$work/control/libcidbox1" && ls preinst postinst prerm postrm 2>/dev/null)
+check "libcidbox1 has no maintainer scripts${scripts:+ ($scripts)}" test -z "$scripts"
+for f in usr/include/cidbox.h "$lib/libcidbox.so" "$lib/pkgconfig/cidbox.pc" \
+         "$lib/cmake/cidbox/cidboxConfig.cmake" "$lib/cmake/cidbox/cidboxTargets.cmake"; do
+  check "libcidbox-dev holds /$f" test -e "$work/tree/libcidbox-dev/$f" -o -L "$work/tree/libcidbox-dev/$f"
+done
+for prog in Test dial lineview cidbox; do
+  check "cidbox-kit holds /usr/bin/$prog and its compressed manual page" \
+    test -x "$work/tree/cidbox-kit/usr/bin/$prog" -a -f "$work/tree/cidbox-kit/usr/share/man/man1/$prog.1.gz"
+done
+
+# --- hardening ------------------------------------------------------------------------
+echo "== hardening-check"
+elves=()
+while IFS= read -r -d '' f; do
+  [ "$(head -c4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] && elves+=("$f")
+done < <(find "$work/tree" -type f -print0)
+check "the packages hold ELF files (${#elves[@]})" test ${#elves[@]} -gt 0
+# Debian 12's dpkg-buildflags do not ask for control-flow protection
+# (-fcf-protection); everything else they give must be there.
+for f in "${elves[@]}"; do
+  if res=$(hardening-check --nocfprotection "$f" 2>&1); then
+    pass "hardening-check ${f#"$work"/tree/}: PIE (or library), stack protector, FORTIFY, RELRO, BIND_NOW"
+  else
+    printf '%s\n' "$res"; fail "hardening-check ${f#"$work"/tree/}"
+  fi
+done
+
+# --- the library alone pulls in no Qt ---------------------------------------------------
+lib_depends=$(dpkg-deb -f "${deb[libcidbox1]}" Depends)
+echo "libcidbox1 Depends: $lib_depends"
+closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+            --no-replaces --no-enhances $(sed 's/([^)]*)//g; s/,/ /g' <<<"$lib_depends") 2>/dev/null |
+          grep -v '^ ' | grep -v '^<' | sort -u)
+count=$(grep -c . <<<"$closure")
+echo "  | the library's dependencies, recursively: $count packages: $(tr '\n' ' ' <<<"$closure")"
+check "the library alone needs no Qt, Mesa or LLVM ($count packages in all)" \
+  test -z "$(grep -E '^(libqt|qt6|libgl|libllvm|mesa|libx11)' <<<"$closure")"
+simulated=$(as_root apt-get install --simulate --no-install-recommends "${deb[libcidbox1]}" 2>&1 | grep '^Inst ' | grep -v '^Inst libcidbox1 ')
+echo "  | apt-get install --simulate ./libcidbox1 on this machine installs $(grep -c . <<<"$simulated") other packages"
+check "installing only libcidbox1 here installs no Qt" test -z "$(grep -E '^Inst (libqt|qt6)' <<<"$simulated")"
 
 # Every file the packages hold, as absolute paths.
-for deb in "${debs[@]}"; do
-  dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|'
+for p in "${packages[@]}"; do
+  (cd "$work/tree/$p" && find . ! -type d) | sed 's|^\./|/|'
 done | sort -u >"$work/files"
 clash=$(while read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done <"$work/files")
 if [ -n "$clash" ]; then
@@ -111,41 +188,61 @@ if [ -n "$clash" ]; then
   finish
 fi
 
-# --- install --------------------------------------------------------------------
-echo "== apt-get install ${debs[*]##*/}"
+# --- install ------------------------------------------------------------------------------
+echo "== apt-get install ${deb[*]##*/}"
 we_installed=1
-if apt_get install --no-install-recommends "${debs[@]}" >"$work/install.log" 2>&1; then
+if apt_get install --no-install-recommends "${deb[@]}" >"$work/install.log" 2>&1; then
   pass "apt-get install of ${packages[*]}"
 else
   cat "$work/install.log"; fail "apt-get install of ${packages[*]}"; finish
 fi
-for p in "${packages[@]}"; do check "$p is installed" installed "$p"; done
 
-# --- use it from /usr ---------------------------------------------------------------
+# --- use it from /usr -----------------------------------------------------------------------
 private_box "$work/box"
 cidbox=/usr/bin/cidbox
-check "cidbox is installed as $cidbox" test -x "$cidbox"
 # (/lib may be a link to /usr/lib: compare the files, not the names)
-installed_lib=$(realpath "/usr/$libdir/libcidbox.so.1")
+installed_lib=$(realpath "/$lib/libcidbox.so.1")
 same_lib() { test "$(realpath -m "${1:-/nonexistent}")" = "$installed_lib"; }
-check "$cidbox loads /usr/$libdir/libcidbox.so.1" \
+check "$cidbox loads /$lib/libcidbox.so.1" \
   same_lib "$(env -u LD_LIBRARY_PATH ldd "$cidbox" | awk '$1 == "libcidbox.so.1" {print $3}')"
-if out=$(env "${box_env[@]}" "$cidbox" sim status 2>&1); then
-  printf '%s\n' "$out" | sed 's/^/  | /'
+for prog in Test dial lineview cidbox; do
+  check "/usr/bin/$prog has no RUNPATH (the library is in a system folder)" \
+    bash -c "! readelf -d /usr/bin/$prog | grep -q -e RUNPATH -e RPATH"
+done
+if out_status=$(env "${box_env[@]}" "$cidbox" sim status 2>&1); then
+  printf '%s\n' "$out_status" | sed 's/^/  | /'
   pass "cidbox sim status"
 else
-  printf '%s\n' "$out"; fail "cidbox sim status"
+  printf '%s\n' "$out_status"; fail "cidbox sim status"
 fi
 
-# cidbox monitor must print a call placed while it watches.
-env "${box_env[@]}" "$cidbox" monitor --seconds 3 >"$work/monitor.out" 2>&1 &
+# cidbox monitor prints a call placed once it has opened the box (it sets
+# device type 4, which the box records with its process).
+env "${box_env[@]}" "$cidbox" monitor --count 1 >"$work/monitor.out" 2>&1 &
 monitor=$!
-sleep 1
+pids+=($monitor)
+for _ in $(seq 300); do
+  env "${box_env[@]}" "$cidbox" sim status 2>/dev/null | grep -q "set by process $monitor\$" && break
+  kill -0 $monitor 2>/dev/null || break
+  sleep 0.1
+done
 env "${box_env[@]}" "$cidbox" sim call 1 075512345678 >/dev/null 2>&1 || fail "cidbox sim call 1 075512345678"
-if ! wait $monitor; then fail "cidbox monitor --seconds 3 exits 0"; fi
+for _ in $(seq 300); do kill -0 $monitor 2>/dev/null || break; sleep 0.1; done
+wait $monitor; monitor_rc=$?
 sed 's/^/  | /' "$work/monitor.out"
-check "cidbox monitor printed the call on line 1" grep -q '075512345678' "$work/monitor.out"
-check "manual page cidbox(1) is installed" bash -c 'man -w cidbox >/dev/null 2>&1 || test -f /usr/share/man/man1/cidbox.1'
+check "cidbox monitor --count 1 printed the call on line 1 and ended" \
+  bash -c "test $monitor_rc -eq 0 && grep -q 'line 1 075512345678' '$work/monitor.out'"
+
+check "cidbox --version names $version's upstream version" \
+  bash -c "$cidbox --version | grep -q '${version%-*}'"
+check "man Test shows Test(1) of the kit, not test(1)" \
+  test "$(man -w Test 2>/dev/null)" = /usr/share/man/man1/Test.1.gz
+check "man test still shows test(1)" test "$(man -w test 2>/dev/null)" != /usr/share/man/man1/Test.1.gz
+for prog in cidbox dial lineview; do
+  check "man $prog shows $prog(1)" test "$(man -w $prog 2>/dev/null)" = "/usr/share/man/man1/$prog.1.gz"
+done
+check "bash completes \"cidbox sim c\" to \"call\"" \
+  bash -c '. /usr/share/bash-completion/completions/cidbox; COMP_WORDS=(cidbox sim c); COMP_CWORD=2; _cidbox; test "${COMPREPLY[*]}" = call'
 
 # An integrator's program against /usr: no search paths given.
 cc=${CC:-cc}
@@ -154,13 +251,11 @@ if flags=$(pkg-config --cflags --libs cidbox 2>&1); then
   read -r -a pc_flags <<<"$flags"
   if "$cc" -std=c11 -Wall -Wextra -Werror "$src/packaging/tests/consumer/consumer.c" "${pc_flags[@]}" \
        -o "$work/consumer" 2>"$work/cc.log"; then
-    pass "consumer compiles with pkg-config --cflags --libs cidbox"
-    out=$(env "${box_env[@]}" "$work/consumer" "$cidbox" 2>&1); rc=$?
-    printf '%s\n' "$out" | sed 's/^/  | /'
-    check "consumer runs on the simulated box (4 lines, a call read back)" \
-      test $rc -eq 0 -a "$(tail -n1 <<<"$out")" = PASS
-    check "consumer loaded /usr/$libdir/libcidbox.so.1" \
-      same_lib "$(sed -n 's/^library //p' <<<"$out")"
+    out_c=$(env "${box_env[@]}" "$work/consumer" "$cidbox" 2>&1); rc=$?
+    printf '%s\n' "$out_c" | sed 's/^/  | /'
+    check "pkg-config consumer runs on the simulated box (4 lines, a call read back)" \
+      test $rc -eq 0 -a "$(tail -n1 <<<"$out_c")" = PASS
+    check "pkg-config consumer loaded /$lib/libcidbox.so.1" same_lib "$(sed -n 's/^library //p' <<<"$out_c")"
   else
     cat "$work/cc.log"; fail "consumer compiles with pkg-config --cflags --libs cidbox"
   fi
@@ -170,74 +265,52 @@ fi
 if cmake -S "$src/packaging/tests/consumer" -B "$work/cmake-consumer" -G Ninja \
      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/cmake.log" 2>&1 &&
    cmake --build "$work/cmake-consumer" >>"$work/cmake.log" 2>&1; then
-  pass "consumer builds with find_package(cidbox) from /usr"
-  out=$(env "${box_env[@]}" "$work/cmake-consumer/cidbox-consumer" "$cidbox" 2>&1)
-  check "find_package consumer runs on the simulated box" test "$(tail -n1 <<<"$out")" = PASS
+  out_c=$(env "${box_env[@]}" "$work/cmake-consumer/cidbox-consumer" "$cidbox" 2>&1)
+  check "find_package(cidbox) consumer runs on the simulated box" test "$(tail -n1 <<<"$out_c")" = PASS
 else
   cat "$work/cmake.log"; fail "consumer builds with find_package(cidbox) from /usr"
 fi
 
-# --- desktop integration --------------------------------------------------------------
+# --- the programs from the menu, in windows -----------------------------------------------------
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(head -n1 "$work/display")
 prefix_id=io.github.cidbox_kit
 for prog in Test dial lineview; do
-  [ -x "/usr/bin/$prog" ] || continue
-  check "$prog has a desktop entry" test -f "/usr/share/applications/$prefix_id.$prog.desktop"
+  desktop=/usr/share/applications/$prefix_id.$prog.desktop
+  check "$prog has a desktop entry that starts /usr/bin/$prog" \
+    test -f "$desktop" -a "$(desktop_key "$desktop" Exec)" = "$prog"
+  check "desktop-file-validate $prefix_id.$prog.desktop" desktop-file-validate "$desktop"
+  check "appstreamcli validate $prefix_id.$prog.metainfo.xml" \
+    appstreamcli validate --no-net "/usr/share/metainfo/$prefix_id.$prog.metainfo.xml"
+  check "$prog has a 48x48 icon" test -f "/usr/share/icons/hicolor/48x48/apps/$prefix_id.$prog.png"
+  # The program shows its window and has the installed library open.
+  env "${box_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "/usr/bin/$prog" >"$work/$prog.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  shown=
+  for _ in $(seq 300); do
+    kill -0 $pid 2>/dev/null || break
+    if [ -n "$(DISPLAY=$display xdotool search --onlyvisible --pid $pid 2>/dev/null)" ] &&
+       grep -q "$installed_lib" "/proc/$pid/maps" 2>/dev/null; then shown=1; break; fi
+    sleep 0.1
+  done
+  [ -n "$shown" ] || cat "$work/$prog.log"
+  check "/usr/bin/$prog shows its window with /$lib/libcidbox.so.1 loaded" test -n "$shown"
+  kill $pid 2>/dev/null; wait $pid 2>/dev/null
 done
-entries=0
-for desktop in /usr/share/applications/$prefix_id.*.desktop; do
-  [ -f "$desktop" ] || { fail "desktop entries installed in /usr/share/applications"; break; }
-  id=$(basename "$desktop" .desktop)
-  entries=$((entries + 1))
-  prog=$(desktop_key "$desktop" Exec)
-  if command -v desktop-file-validate >/dev/null; then
-    check "desktop-file-validate $id.desktop" desktop-file-validate "$desktop"
-  fi
-  check "$id starts /usr/bin/$prog" test -x "/usr/bin/$prog"
-  check "$id has its icon in the hicolor theme" \
-    bash -c "ls /usr/share/icons/hicolor/*/apps/$id.png >/dev/null 2>&1"
-  # The program starts from the menu's command and keeps running.
-  if [ -x "/usr/bin/$prog" ]; then
-    env "${box_env[@]}" QT_QPA_PLATFORM=offscreen "/usr/bin/$prog" >"$work/$prog.log" 2>&1 &
-    pid=$!
-    sleep 2
-    if kill -0 $pid 2>/dev/null; then
-      pass "/usr/bin/$prog starts and keeps running"
-      kill $pid; wait $pid 2>/dev/null
-    else
-      wait $pid; cat "$work/$prog.log"; fail "/usr/bin/$prog starts and keeps running"
-    fi
-  fi
-done
-# Where the hicolor theme keeps an icon cache, the packages' trigger must have
-# refreshed it, or GTK desktops would not find the new icons.
 cache=/usr/share/icons/hicolor/icon-theme.cache
 if [ -f "$cache" ]; then
-  for desktop in /usr/share/applications/$prefix_id.*.desktop; do
-    id=$(basename "$desktop" .desktop)
-    check "hicolor icon cache knows $id" grep -qaF "$id" "$cache"
+  for prog in Test dial lineview; do
+    check "hicolor icon cache knows $prefix_id.$prog" grep -qaF "$prefix_id.$prog" "$cache"
   done
 fi
-# What a desktop's menu sees: GLib's list of applications shown in menus.
-if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
-  menu=$(/usr/bin/python3 - <<'EOF' 2>&1
-import gi
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio
-for app in Gio.AppInfo.get_all():
-    if app.get_id().startswith("io.github.cidbox_kit.") and app.should_show():
-        print(app.get_id(), app.get_icon().to_string() if app.get_icon() else "-", sep="\t")
-EOF
-)
-  printf '%s\n' "$menu" | sed 's/^/  | /'
-  check "all $entries desktop entries appear in the desktop menu (GLib)" \
-    test "$(grep -c "^$prefix_id\." <<<"$menu")" -eq $entries
-fi
-metainfo=/usr/share/metainfo/$prefix_id.Test.metainfo.xml
-if [ -f /usr/bin/Test ] && command -v appstreamcli >/dev/null; then
-  check "appstreamcli validate --no-net $metainfo" appstreamcli validate --no-net "$metainfo"
-fi
 
-# --- remove -------------------------------------------------------------------------
+# --- purge ------------------------------------------------------------------------------------
 echo "== apt-get purge ${packages[*]}"
 if apt_get purge "${packages[@]}" >"$work/purge.log" 2>&1; then
   we_installed=0

@@ -20,6 +20,8 @@ packages=(
   mosquitto mosquitto-clients openssl
   # packaging checks (man-db formats the manual pages)
   dpkg-dev fakeroot desktop-file-utils appstream man-db
+  # Debian packages: build, lintian, hardening-check (devscripts)
+  debhelper lintian devscripts
   # fuzzing the modem parsers (libFuzzer)
   clang libclang-rt-14-dev
   # style gates (scripts/lint.sh)

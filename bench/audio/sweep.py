@@ -24,7 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+import zlib
 
 STANDARDS = ["bell202", "v23", "dtmf"]
 
@@ -206,6 +206,9 @@ DECODERS = {
 }
 
 
+SHOW_WRONG = False
+
+
 def score(calls, found, check_name):
     """Calls decoded exactly, and decoded numbers that belong to no call."""
     want = {}
@@ -218,6 +221,8 @@ def score(calls, found, check_name):
         cs = want.get(f["number"])
         if not cs:
             wrong += 1
+            if SHOW_WRONG:
+                print("    wrong number:", f)
             continue
         c = cs[0]
         if id(c) in used:
@@ -225,6 +230,8 @@ def score(calls, found, check_name):
         used.add(id(c))
         if check_name and f.get("name") is not None and f["name"] != c.get("name", ""):
             wrong += 1   # right number, wrong name: still a wrong delivery
+            if SHOW_WRONG:
+                print("    wrong name:", f, "expected", c.get("name"))
             continue
         exact += 1
     return exact, wrong
@@ -249,7 +256,7 @@ def sweep(opts, work):
         results = {d: {} for d in decoders}
         speed = {d: [0.0, 0.0] for d in decoders}
         for snr in snrs:
-            calls = make_calls(standard, opts.trials, hash((standard, snr)) & 0xFFFF, spacing)
+            calls = make_calls(standard, opts.trials, zlib.crc32(b"%s %.1f" % (standard.encode(), snr)), spacing)
             path = os.path.join(work, "%s_%+05.1f.wav" % (standard, snr))
             write_recording(gen, path, standard, calls, ["--snr", str(snr), "--seed", str(int(snr * 10) + 1000)])
             secs = audio_seconds(path)
@@ -377,7 +384,10 @@ def main():
     p.add_argument("--false-alarms", action="store_true")
     p.add_argument("--hours", type=float, default=1.0)
     p.add_argument("--keep")
+    p.add_argument("--show-wrong", action="store_true")
     opts = p.parse_args()
+    global SHOW_WRONG
+    SHOW_WRONG = opts.show_wrong
     work = opts.keep or tempfile.mkdtemp(prefix="cid-sweep-")
     os.makedirs(work, exist_ok=True)
     try:

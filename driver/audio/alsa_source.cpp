@@ -82,7 +82,8 @@ public:
               std::string& why) override
     {
         for (;;) {
-            snd_pcm_sframes_t n = snd_pcm_readi(pcm_, raw_.data(), maxFrames > rawFrames_ ? rawFrames_ : maxFrames);
+            snd_pcm_sframes_t n =
+                snd_pcm_readi(pcm_, raw_.data(), maxFrames > rawFrames_ ? rawFrames_ : maxFrames);
             if (n > 0) {
                 convert(samples, static_cast<std::size_t>(n));
                 return Read::Data;
@@ -150,7 +151,8 @@ private:
         }
 
         unsigned channels = 0;
-        if (wanted_ > 0 && snd_pcm_hw_params_test_channels(pcm_, hw, static_cast<unsigned>(wanted_)) == 0)
+        if (wanted_ > 0 &&
+            snd_pcm_hw_params_test_channels(pcm_, hw, static_cast<unsigned>(wanted_)) == 0)
             channels = static_cast<unsigned>(wanted_);
         else if (snd_pcm_hw_params_get_channels_min(hw, &channels) < 0 || channels == 0)
             channels = 1;
@@ -177,7 +179,7 @@ private:
             return false;
         }
         unsigned periodUs = kPieceMilliseconds * 1000;
-        unsigned bufferUs = 500000;  // half a second of slack for a busy machine
+        unsigned bufferUs = 500000; // half a second of slack for a busy machine
         snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferUs, nullptr);
         snd_pcm_hw_params_set_period_time_near(pcm_, hw, &periodUs, nullptr);
         if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) {
@@ -234,7 +236,8 @@ private:
                 return Read::Failed;
             }
             unsigned short revents = 0;
-            snd_pcm_poll_descriptors_revents(pcm_, fds.data() + 1, static_cast<unsigned>(count), &revents);
+            snd_pcm_poll_descriptors_revents(pcm_, fds.data() + 1, static_cast<unsigned>(count),
+                                             &revents);
             if (revents & (POLLERR | POLLNVAL)) {
                 // An overrun also shows as POLLERR: the read sorts it out.
                 return Read::Data;

@@ -16,8 +16,7 @@ class AudioBackend final : public Backend {
 public:
     AudioBackend(std::vector<SourceSpec> sources, BackendOptions options)
         : specs_(std::move(sources)), options_(std::move(options)), status_(options_.statusFolder)
-    {
-    }
+    {}
 
     ~AudioBackend() override { release(); }
 
@@ -29,9 +28,9 @@ public:
             running_ = true;
         }
         for (const SourceSpec& spec : specs_)
-            readers_.push_back(std::make_unique<SourceReader>(
-                spec, options_.sources(spec), options_.decoders, options_.timings,
-                [this] { publish(); }));
+            readers_.push_back(std::make_unique<SourceReader>(spec, options_.sources(spec),
+                                                              options_.decoders, options_.timings,
+                                                              [this] { publish(); }));
         for (auto& r : readers_)
             r->start();
         const auto deadline = std::chrono::steady_clock::now() + options_.settle;
@@ -43,7 +42,7 @@ public:
         publish();
     }
 
-    void setType(int32_t) override {}  // the sources decide the lines, not the model
+    void setType(int32_t) override {} // the sources decide the lines, not the model
 
     int32_t lineCount() override { return static_cast<int32_t>(lines_.size()); }
 

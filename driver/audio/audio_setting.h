@@ -22,16 +22,16 @@ inline constexpr int kMaxChannels = 64;
 struct SourceSpec {
     enum class Kind { Alsa, File };
     Kind kind = Kind::Alsa;
-    std::string name;   // the ALSA device name, or the file's absolute path
-    int channels = 0;   // 0: as many as the source delivers
-    std::string text;   // the source as written in the setting, for messages
+    std::string name; // the ALSA device name, or the file's absolute path
+    int channels = 0; // 0: as many as the source delivers
+    std::string text; // the source as written in the setting, for messages
 
     bool operator==(const SourceSpec&) const = default;
 };
 
 struct SourceList {
     std::vector<SourceSpec> sources;
-    std::string error;  // empty when the list can be used
+    std::string error; // empty when the list can be used
 };
 
 // Parses what follows "audio:".

@@ -31,7 +31,8 @@ std::vector<std::string> splitTabs(const std::string& line)
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        out.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos)
             return out;
         start = tab + 1;
@@ -67,8 +68,8 @@ std::string readSmallFile(const std::string& path)
 
 SourceState stateFromName(const std::string& s)
 {
-    for (auto st : {SourceState::Starting, SourceState::Open, SourceState::Down,
-                    SourceState::Ended, SourceState::Stopped})
+    for (auto st : {SourceState::Starting, SourceState::Open, SourceState::Down, SourceState::Ended,
+                    SourceState::Stopped})
         if (s == stateName(st))
             return st;
     return SourceState::Down;
@@ -93,7 +94,7 @@ std::vector<Seen> liveStatuses(const std::string& folder)
         if (!parseStatus(readSmallFile(folder + "/" + name), s.pid, s.sources))
             continue;
         if (!processAlive(s.pid)) {
-            ::unlink((folder + "/" + name).c_str());  // left by a program that crashed
+            ::unlink((folder + "/" + name).c_str()); // left by a program that crashed
             continue;
         }
         out.push_back(std::move(s));
@@ -135,7 +136,8 @@ std::string probe(const SourceSpec& spec, int& channels)
         sf_close(f.file);
         channels = f.format.channels;
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(f.frames) / f.format.rate);
+        std::snprintf(seconds, sizeof seconds, "%.1f s",
+                      static_cast<double>(f.frames) / f.format.rate);
         return "the file is there: " + formatText(f.format) + ", " + seconds;
     }
     auto src = makeAlsaSource(spec.name, spec.channels);
@@ -198,8 +200,8 @@ bool parseStatus(const std::string& text, long& pid, std::vector<SourceStatus>& 
         } else if (f.size() == 4 && f[0] == "line" && !sources.empty() &&
                    sources.back().levels.size() < static_cast<std::size_t>(sources.back().lines) &&
                    toLong(f[1], a) && toLong(f[2], b) && toLong(f[3], c)) {
-            sources.back().levels.push_back(
-                {static_cast<double>(a) / 100.0, static_cast<uint64_t>(b), static_cast<uint64_t>(c)});
+            sources.back().levels.push_back({static_cast<double>(a) / 100.0,
+                                             static_cast<uint64_t>(b), static_cast<uint64_t>(c)});
         } else {
             return false;
         }
@@ -219,7 +221,7 @@ void StatusFile::write(const std::vector<SourceStatus>& sources)
         return;
     const std::string text = formatStatus(::getpid(), sources);
     std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
     if (fd < 0)
         return;
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -245,8 +247,8 @@ std::string statusReport(const std::vector<SourceSpec>& sources, const std::stri
         long bestPid = 0;
         for (const Seen& s : seen)
             for (const SourceStatus& src : s.sources)
-                if (src.source == text &&
-                    (best == nullptr || (src.state == SourceState::Open && best->state != SourceState::Open))) {
+                if (src.source == text && (best == nullptr || (src.state == SourceState::Open &&
+                                                               best->state != SourceState::Open))) {
                     best = &src;
                     bestPid = s.pid;
                 }
@@ -264,14 +266,13 @@ std::string statusReport(const std::vector<SourceSpec>& sources, const std::stri
         out << stateName(best->state);
         if (best->format.rate > 0)
             out << ", " << formatText(best->format);
-        out << "; " << linesText(firstLine, best->lines) << "; last error: "
-            << (best->lastError.empty() ? "none" : best->lastError) << " (program " << bestPid
-            << ")\n";
+        out << "; " << linesText(firstLine, best->lines)
+            << "; last error: " << (best->lastError.empty() ? "none" : best->lastError)
+            << " (program " << bestPid << ")\n";
         for (std::size_t l = 0; l < best->levels.size(); ++l) {
             const LineLevel& lv = best->levels[l];
-            out << "  line " << firstLine + static_cast<int>(l) << ": "
-                << levelText(lv.levelDbfs) << ", " << lv.calls
-                << (lv.calls == 1 ? " number" : " numbers");
+            out << "  line " << firstLine + static_cast<int>(l) << ": " << levelText(lv.levelDbfs)
+                << ", " << lv.calls << (lv.calls == 1 ? " number" : " numbers");
             if (static_cast<int>(l) >= best->format.channels && best->state == SourceState::Open)
                 out << ", no such channel on the source";
             if (lv.overflowed)

@@ -20,7 +20,7 @@ bool parseStatus(const std::string& text, long& pid, std::vector<SourceStatus>& 
 
 class StatusFile {
 public:
-    explicit StatusFile(const std::string& folder);  // "" writes nothing
+    explicit StatusFile(const std::string& folder); // "" writes nothing
     void write(const std::vector<SourceStatus>& sources);
     void remove();
 

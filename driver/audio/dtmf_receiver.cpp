@@ -11,12 +11,13 @@ namespace {
 constexpr char kKeys[4][4] = {
     {'1', '2', '3', 'A'}, {'4', '5', '6', 'B'}, {'7', '8', '9', 'C'}, {'*', '0', '#', 'D'}};
 
-constexpr uint64_t kMinBlocks = 3;     // a digit lasts 30 ms at least
-constexpr uint64_t kMaxBlocks = 30;    // and 300 ms at most
-constexpr uint64_t kMaxGapBlocks = 30; // a longer pause ends the burst
-constexpr double kMinExplained = 0.3;  // share of the block's energy in the pair
-constexpr double kMinGroupRatio = 4;   // best tone over the next in its group
-constexpr double kMaxTwist = 10;       // dB, either way
+constexpr uint64_t kMinBlocks = 3;       // a digit lasts 30 ms at least
+constexpr uint64_t kMaxBlocks = 30;      // and 300 ms at most
+constexpr uint64_t kMaxGapBlocks = 30;   // a longer pause ends the burst
+constexpr double kMinExplained = 0.2;    // share of the block's energy in the pair
+constexpr double kBlockGroupRatio = 2.5; // best tone over the next in its group, per block
+constexpr double kRunGroupRatio = 4;     // the same over a whole digit
+constexpr double kMaxTwist = 10;         // dB, either way
 
 struct Pair {
     int low = -1, high = -1;
@@ -53,20 +54,20 @@ template <typename E> Pair strongest(const E& e)
     return p;
 }
 
-bool clean(const Pair& p, double minEnergy)
+bool clean(const Pair& p, double minEnergy, double groupRatio)
 {
     if (p.lowE < minEnergy || p.highE < minEnergy)
         return false;
-    if (p.lowE < kMinGroupRatio * p.lowNext || p.highE < kMinGroupRatio * p.highNext)
+    if (p.lowE < groupRatio * p.lowNext || p.highE < groupRatio * p.highNext)
         return false;
     const double twist = 10 * std::log10(p.highE / p.lowE);
     return std::fabs(twist) <= kMaxTwist;
 }
 
-double median(std::vector<double> v)
+double quantile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<std::size_t>(q * double(v.size() - 1) + 0.5)];
 }
 
 } // namespace
@@ -82,11 +83,22 @@ void DtmfReceiver::block(uint64_t number, const std::array<float, 8>& e, double 
                          std::vector<Burst>& out)
 {
     now_ = number + 1;
-    const Pair p = strongest(e);
-    // A pure pair puts all of the block's energy in its two bins: |X|^2 of a
-    // tone is (A N / 2)^2 while its sum of squares is A^2 N / 2.
-    const double explained = (p.lowE + p.highE) / (double(blockSize_) / 2 * sumSquares + 1e-30);
-    const int key = explained >= kMinExplained && clean(p, minEnergy_) ? p.low * 4 + p.high : -1;
+    // Each decision looks at this block and the one before (20 ms, taken
+    // apart so that a tone a little off its frequency loses nothing).
+    std::array<double, 8> pair;
+    for (int i = 0; i < 8; ++i)
+        pair[i] = double(e[i]) + previous_[i];
+    const double squares = sumSquares + previousSquares_;
+    for (int i = 0; i < 8; ++i)
+        previous_[i] = e[i];
+    previousSquares_ = sumSquares;
+    const Pair p = strongest(pair);
+    // A pure pair puts all of the energy in its two bins: |X|^2 of a tone is
+    // (A N / 2)^2 while its sum of squares is A^2 N / 2.
+    const double explained = (p.lowE + p.highE) / (double(blockSize_) / 2 * squares + 1e-30);
+    const int key = explained >= kMinExplained && clean(p, 2 * minEnergy_, kBlockGroupRatio)
+                        ? p.low * 4 + p.high
+                        : -1;
 
     if (key >= 0 && key == runKey_) {
         ++runLength_;
@@ -121,8 +133,8 @@ void DtmfReceiver::closeRun(std::vector<Burst>& out)
         return; // a glitch; a real digit lost this way shows in the pace
     // The whole run's energies must still name the same pair, cleanly.
     const Pair p = strongest(runEnergy_);
-    const bool good =
-        length <= kMaxBlocks && p.low * 4 + p.high == key && clean(p, minEnergy_ * double(length));
+    const bool good = length <= kMaxBlocks && p.low * 4 + p.high == key &&
+                      clean(p, minEnergy_ * double(length), kRunGroupRatio);
     const char c = good ? kKeys[key / 4][key % 4] : '?';
     if (!symbols_.empty()) {
         const Symbol& last = symbols_.back();
@@ -155,7 +167,8 @@ void DtmfReceiver::finishBurst(std::vector<Burst>& out)
         return;
     }
     // The pace: every digit about as long as the others, every step from one
-    // digit to the next about the same.
+    // digit to the next about the same. A lost digit doubles a step, so the
+    // steps are held to the short ones (the lower quartile), not the median.
     if (s.size() >= 2) {
         std::vector<double> lengths, steps;
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -163,15 +176,21 @@ void DtmfReceiver::finishBurst(std::vector<Burst>& out)
             if (i + 1 < s.size())
                 steps.push_back(double(s[i + 1].start - s[i].start));
         }
-        const double ml = median(lengths), ms = median(steps);
+        const double ml = quantile(lengths, 0.5), q = quantile(steps, 0.25);
+        // Pauses far longer than the tones: every other digit lost in noise.
+        if (quantile(steps, 0.5) - ml > 3 * ml + 4) {
+            b.message.reason = "irregular digit timing";
+            out.push_back(b);
+            return;
+        }
         for (double l : lengths)
-            if (l < 0.5 * ml - 1 || l > 2 * ml + 1) {
+            if (l < 0.4 * ml - 1 || l > 2.5 * ml + 1) {
                 b.message.reason = "irregular digit timing";
                 out.push_back(b);
                 return;
             }
         for (double st : steps)
-            if (st < 0.6 * ms - 1 || st > 1.6 * ms + 1) {
+            if (st < 0.6 * q - 1 || st > 1.45 * q + 2) {
                 b.message.reason = "irregular digit timing";
                 out.push_back(b);
                 return;

@@ -46,6 +46,8 @@ private:
     int runKey_ = -1;
     uint64_t runStart_ = 0, runLength_ = 0;
     std::array<double, 8> runEnergy_{};
+    std::array<double, 8> previous_{};
+    double previousSquares_ = 0;
     uint64_t now_ = 0;
     std::vector<Symbol> symbols_;
 };

@@ -30,7 +30,8 @@ FileDecodeResult decodeFile(const std::string& path, const DecoderFactory& decod
         found.clear();
     };
     for (;;) {
-        const sf_count_t got = sf_readf_float(f.file, samples.data(), static_cast<sf_count_t>(kFrames));
+        const sf_count_t got =
+            sf_readf_float(f.file, samples.data(), static_cast<sf_count_t>(kFrames));
         if (got <= 0)
             break;
         total += got;

@@ -18,10 +18,10 @@ struct FileMessage {
 
 struct FileDecodeResult {
     bool ok = false;
-    std::string error;            // why the file could not be read
+    std::string error; // why the file could not be read
     SourceFormat format;
-    double seconds = 0;           // the length of the recording
-    std::vector<FileMessage> messages;  // by offset, then channel
+    double seconds = 0;                // the length of the recording
+    std::vector<FileMessage> messages; // by offset, then channel
 };
 
 FileDecodeResult decodeFile(const std::string& path,

@@ -22,24 +22,39 @@ using Clock = std::chrono::steady_clock;
 std::string subtypeName(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return "8-bit";
-    case SF_FORMAT_PCM_16: return "16-bit";
-    case SF_FORMAT_PCM_24: return "24-bit";
-    case SF_FORMAT_PCM_32: return "32-bit";
-    case SF_FORMAT_FLOAT: return "float";
-    case SF_FORMAT_DOUBLE: return "double";
-    default: return "coded";
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return "8-bit";
+    case SF_FORMAT_PCM_16:
+        return "16-bit";
+    case SF_FORMAT_PCM_24:
+        return "24-bit";
+    case SF_FORMAT_PCM_32:
+        return "32-bit";
+    case SF_FORMAT_FLOAT:
+        return "float";
+    case SF_FORMAT_DOUBLE:
+        return "double";
+    default:
+        return "coded";
     }
 }
 
 std::string containerName(int format)
 {
     switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV: case SF_FORMAT_WAVEX: case SF_FORMAT_RF64: return "WAV";
-    case SF_FORMAT_FLAC: return "FLAC";
-    case SF_FORMAT_AIFF: return "AIFF";
-    case SF_FORMAT_OGG: return "Ogg";
-    default: return "sound file";
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+        return "WAV";
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_AIFF:
+        return "AIFF";
+    case SF_FORMAT_OGG:
+        return "Ogg";
+    default:
+        return "sound file";
     }
 }
 
@@ -69,7 +84,8 @@ public:
         const auto piece = static_cast<std::size_t>(format_.rate) * kPieceMilliseconds / 1000;
         const std::size_t frames = maxFrames < piece ? maxFrames : piece;
         samples.resize(frames * static_cast<std::size_t>(format_.channels));
-        const sf_count_t got = sf_readf_float(file_, samples.data(), static_cast<sf_count_t>(frames));
+        const sf_count_t got =
+            sf_readf_float(file_, samples.data(), static_cast<sf_count_t>(frames));
         if (got <= 0) {
             if (sf_error(file_) != SF_ERR_NO_ERROR) {
                 why = std::string("cannot read the file: ") + sf_strerror(file_);
@@ -80,8 +96,9 @@ public:
         samples.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(format_.channels));
         framesRead_ += static_cast<std::size_t>(got);
         // The piece is given when its last sample would have been heard.
-        const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(static_cast<double>(framesRead_) / format_.rate));
+        const auto due =
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                         static_cast<double>(framesRead_) / format_.rate));
         for (;;) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
@@ -131,8 +148,8 @@ SoundFile openSoundFile(const std::string& path, std::string& why)
         return {};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    SF_INFO info {};
-    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd, also on failure
+    SF_INFO info{};
+    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE); // closes fd, also on failure
     if (f == nullptr) {
         why = std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr);
         return {};

@@ -587,20 +587,19 @@ Attempt decodeStandard(const Demodulator& d)
         ++attempts;
         Attempt a = decodeFrom(d, t0);
         if (a.complete) {
-            // The first reading; when it fails, the second look.
+            // The second look (neighbours in each correlation) first; the
+            // plain reading when that one fails. Both framed the same bytes:
+            // a second look that reads another length byte is not used.
             Attempt second = a;
+            refine(d, second);
+            if (second.frames[1].ranked[0].value == a.frames[1].ranked[0].value) {
+                judge(d, second);
+                if (second.message.accepted)
+                    return second;
+            }
             judge(d, a);
             if (a.message.accepted)
                 return a;
-            {
-                refine(d, second);
-                if (second.frames.size() >= 2 &&
-                    second.frames[1].ranked[0].value == a.frames[1].ranked[0].value) {
-                    judge(d, second);
-                    if (second.message.accepted)
-                        return second;
-                }
-            }
             // Of the refused readings, the strongest explains the burst.
             if (!best.complete || a.energy > best.energy)
                 best = a;
@@ -685,9 +684,9 @@ void FskReceiver::block(const float* x, uint64_t first, double tone, double tota
                         std::vector<Burst>& out)
 {
     (void)total;
-    const std::size_t cap = ring_.size();
-    for (std::size_t i = 0; i < blockSize_; ++i)
-        ring_[(first + i) % cap] = x[i];
+    // The ring holds a whole number of blocks, so a block never wraps.
+    const std::size_t at = static_cast<std::size_t>(first % ring_.size());
+    std::copy_n(x, blockSize_, ring_.begin() + static_cast<std::ptrdiff_t>(at));
     next_ = first + blockSize_;
 
     if (floor_ < 0)
@@ -696,15 +695,15 @@ void FskReceiver::block(const float* x, uint64_t first, double tone, double tota
     const bool weak = !(tone > minEnergy_ && tone > 1.8 * floor_);
     if (!active_) {
         strongRun_ = strong ? strongRun_ + 1 : 0;
-        if (strongRun_ >= 2) {
+        if (strongRun_ >= 3) {
             active_ = true;
             weakRun_ = 0;
             const uint64_t back = 4 * blockSize_;
             activeStart_ = first + blockSize_ > back + blockSize_ ? first - back - blockSize_ : 0;
             lastStrong_ = next_;
         } else {
-            // The quiet line's level, followed slowly upwards, at once down.
-            floor_ = tone < floor_ ? 0.7 * floor_ + 0.3 * tone : 0.97 * floor_ + 0.03 * tone;
+            // The quiet line's mean level.
+            floor_ = 0.95 * floor_ + 0.05 * tone;
         }
         return;
     }

@@ -31,9 +31,12 @@ constexpr double kPi = std::numbers::pi;
 // Bins watched in every 10 ms block: the DTMF frequencies, then where the
 // FSK of both standards puts its energy (the tones, and the lines of the
 // channel seizure 600 Hz either side of the common centre, 1700 Hz).
-constexpr std::array<double, 14> kBins = {697,  770,  852,  941,  1209, 1336, 1477,
-                                          1633, 1100, 1200, 1300, 2100, 2200, 2300};
+// Padded to sixteen lanes (the last two unused) so that the loop maps onto
+// vector registers.
+constexpr std::array<double, 16> kBins = {697,  770,  852,  941,  1209, 1336, 1477, 1633,
+                                          1100, 1200, 1300, 2100, 2200, 2300, 0,    0};
 constexpr std::size_t kLanes = kBins.size();
+constexpr std::size_t kFskLanes[2] = {8, 14};
 
 // Quieter blocks than this (mean square, about -60 dBFS) are not analysed
 // while no burst is open: a silent line costs next to nothing.
@@ -105,16 +108,30 @@ struct LineDecoder::Impl {
 
     double seconds(double internalIndex) const { return internalIndex * factor / inputRate; }
 
-    void push(float v)
+    // Internal-rate samples in; every full block is analysed.
+    void push(const float* v, std::size_t n)
     {
-        // Transposed direct form II in double: stable at any rate.
-        const double y = hb0 * v + hz1;
-        hz1 = hb1 * v - ha1 * y + hz2;
-        hz2 = hb2 * v - ha2 * y;
-        block.push_back(static_cast<float>(y));
-        raw.push_back(v);
-        if (block.size() == blockSize)
-            runBlock();
+        while (n > 0) {
+            const std::size_t at = block.size();
+            const std::size_t take = std::min(n, blockSize - at);
+            block.resize(at + take);
+            raw.insert(raw.end(), v, v + take);
+            // Transposed direct form II in double: stable at any rate.
+            double z1 = hz1, z2 = hz2;
+            for (std::size_t i = 0; i < take; ++i) {
+                const double x = v[i];
+                const double y = hb0 * x + z1;
+                z1 = hb1 * x - ha1 * y + z2;
+                z2 = hb2 * x - ha2 * y;
+                block[at + i] = static_cast<float>(y);
+            }
+            hz1 = z1;
+            hz2 = z2;
+            v += take;
+            n -= take;
+            if (block.size() == blockSize)
+                runBlock();
+        }
     }
 
     void runBlock()
@@ -143,7 +160,7 @@ struct LineDecoder::Impl {
                 energy[k] = s1[k] * s1[k] + s2[k] * s2[k] - coef[k] * s1[k] * s2[k];
         }
         double tone = 0;
-        for (std::size_t k = 8; k < kLanes; ++k)
+        for (std::size_t k = kFskLanes[0]; k < kFskLanes[1]; ++k)
             tone += energy[k];
         fsk.block(raw.data(), first, tone, sumSquares, fskOut);
         std::array<float, 8> dt;
@@ -204,8 +221,7 @@ void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Mess
 {
     Impl& d = *impl_;
     if (d.factor == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            d.push(samples[i]);
+        d.push(samples, count);
     } else {
         // Filter and keep every factor-th sample; the filter runs only where
         // an output sample falls.
@@ -219,7 +235,7 @@ void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Mess
                 const float* p = h.data() + i;
                 for (std::size_t k = 0; k < n; ++k)
                     acc += d.taps[k] * p[k];
-                d.push(acc);
+                d.push(&acc, 1);
             }
             d.phase = (d.phase + 1) % d.factor;
             ++i;

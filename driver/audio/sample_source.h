@@ -12,9 +12,9 @@
 namespace cidbox::audio {
 
 struct SourceFormat {
-    double rate = 0;           // frames per second, 8000 to 48000
-    int channels = 0;          // interleaved in each frame
-    std::string sampleFormat;  // "S16_LE", "S32_LE", "FLOAT_LE", "FLAC 16-bit"...
+    double rate = 0;          // frames per second, 8000 to 48000
+    int channels = 0;         // interleaved in each frame
+    std::string sampleFormat; // "S16_LE", "S32_LE", "FLOAT_LE", "FLAC 16-bit"...
 };
 
 class SampleSource {
@@ -45,7 +45,7 @@ std::unique_ptr<SampleSource> makeFileSource(std::string path);
 
 } // namespace cidbox::audio
 
-struct sf_private_tag;  // libsndfile's SNDFILE
+struct sf_private_tag; // libsndfile's SNDFILE
 
 namespace cidbox::audio {
 

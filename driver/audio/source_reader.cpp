@@ -10,18 +10,23 @@
 namespace cidbox::audio {
 namespace {
 
-constexpr std::size_t kMaxNumberChars = 15;  // the callers' buffers hold 15 and a zero
+constexpr std::size_t kMaxNumberChars = 15; // the callers' buffers hold 15 and a zero
 
 } // namespace
 
 const char* stateName(SourceState s)
 {
     switch (s) {
-    case SourceState::Starting: return "starting";
-    case SourceState::Open: return "open";
-    case SourceState::Down: return "down";
-    case SourceState::Ended: return "ended";
-    case SourceState::Stopped: return "stopped";
+    case SourceState::Starting:
+        return "starting";
+    case SourceState::Open:
+        return "open";
+    case SourceState::Down:
+        return "down";
+    case SourceState::Ended:
+        return "ended";
+    case SourceState::Stopped:
+        return "stopped";
     }
     return "?";
 }
@@ -29,15 +34,21 @@ const char* stateName(SourceState s)
 SourceReader::SourceReader(SourceSpec spec, std::unique_ptr<SampleSource> source,
                            DecoderFactory decoders, ReaderTimings timings,
                            std::function<void()> statusChanged)
-    : spec_(std::move(spec)), source_(std::move(source)), decoders_(std::move(decoders)),
-      timings_(timings), statusChanged_(std::move(statusChanged))
+    : spec_(std::move(spec)),
+      source_(std::move(source)),
+      decoders_(std::move(decoders)),
+      timings_(timings),
+      statusChanged_(std::move(statusChanged))
 {
     status_.source = describe(spec_);
     if (spec_.channels > 0)
         fixLineCount(spec_.channels);
 }
 
-SourceReader::~SourceReader() { stop(); }
+SourceReader::~SourceReader()
+{
+    stop();
+}
 
 void SourceReader::start()
 {
@@ -123,8 +134,9 @@ bool SourceReader::pause(milliseconds d)
     for (;;) {
         if (stop_)
             return false;
-        const auto left = std::chrono::duration_cast<milliseconds>(
-                              until - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return true;
         if (::poll(&p, 1, static_cast<int>(left) + 1) > 0)
@@ -252,7 +264,7 @@ void SourceReader::run()
             publishLevels(decoders);
             setState(SourceState::Ended, {}, nullptr);
             while (pause(std::chrono::hours(1))) {
-            }  // quiet until stopped
+            } // quiet until stopped
             break;
         }
         source_->close();

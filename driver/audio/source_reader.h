@@ -28,24 +28,24 @@ using std::chrono::milliseconds;
 struct ReaderTimings {
     milliseconds backoffFirst{500};
     milliseconds backoffMax{10000};
-    milliseconds statusEvery{1000};  // signal levels are refreshed this often
+    milliseconds statusEvery{1000}; // signal levels are refreshed this often
 };
 
 enum class SourceState { Starting, Open, Down, Ended, Stopped };
 const char* stateName(SourceState);
 
 struct LineLevel {
-    double levelDbfs = -200;   // the decoder's view of the line's signal
-    uint64_t calls = 0;        // numbers delivered to the queue
-    uint64_t overflowed = 0;   // numbers dropped because nobody read them
+    double levelDbfs = -200; // the decoder's view of the line's signal
+    uint64_t calls = 0;      // numbers delivered to the queue
+    uint64_t overflowed = 0; // numbers dropped because nobody read them
 };
 
 struct SourceStatus {
-    std::string source;        // as in the setting
+    std::string source; // as in the setting
     SourceState state = SourceState::Starting;
-    SourceFormat format;       // while open (rate 0 before the first open)
-    int lines = 0;             // lines this source serves
-    std::string lastError;     // "" when none
+    SourceFormat format;   // while open (rate 0 before the first open)
+    int lines = 0;         // lines this source serves
+    std::string lastError; // "" when none
     std::vector<LineLevel> levels;
 };
 
@@ -60,7 +60,7 @@ public:
     SourceReader& operator=(const SourceReader&) = delete;
 
     void start();
-    void stop();  // wakes the reader and joins it; idempotent
+    void stop(); // wakes the reader and joins it; idempotent
     // Waits (bounded) for the first try to open the source, so that the
     // first poll already answers -1 for a missing one. The number of lines:
     // the count in the setting, else the channels of the first open, else
@@ -74,7 +74,7 @@ public:
 
 private:
     void run();
-    bool pause(milliseconds d);  // false when stopping
+    bool pause(milliseconds d); // false when stopping
     void setState(SourceState s, const std::string& error, const SourceFormat* format);
     void fixLineCount(int n);
     void deliver(int line, const std::vector<Message>& messages);

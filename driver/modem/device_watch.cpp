@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM;
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
-}  // namespace
+} // namespace
 
 DeviceWatch::DeviceWatch(std::string path) : path_(std::move(path))
 {
@@ -28,7 +28,8 @@ DeviceWatch::DeviceWatch(std::string path) : path_(std::move(path))
 
 DeviceWatch::~DeviceWatch()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool DeviceWatch::present() const
@@ -39,7 +40,8 @@ bool DeviceWatch::present() const
 
 void DeviceWatch::disarm()
 {
-    for (const Watch& w : watches_) (void)::inotify_rm_watch(fd_, w.wd);
+    for (const Watch& w : watches_)
+        (void)::inotify_rm_watch(fd_, w.wd);
     watches_.clear();
 }
 
@@ -48,7 +50,8 @@ void DeviceWatch::arm()
     // A folder on the way may appear between finding it missing and
     // watching its parent: then watch again from the deeper folder.
     for (int round = 0; round < 8 && fd_ >= 0; ++round)
-        if (armOnce()) return;
+        if (armOnce())
+            return;
 }
 
 bool DeviceWatch::armOnce()
@@ -67,20 +70,25 @@ bool DeviceWatch::armOnce()
             if (wd >= 0) {
                 watches_.push_back({wd, name});
                 struct stat st {};
-                if (climbed && ::lstat((folder / name).c_str(), &st) == 0) return false;
+                if (climbed && ::lstat((folder / name).c_str(), &st) == 0)
+                    return false;
                 break;
             }
-            if (errno != ENOENT && errno != ENOTDIR) break;  // no permission, no watches left
+            if (errno != ENOENT && errno != ENOTDIR)
+                break; // no permission, no watches left
             name = folder.filename().string();
-            if (folder == folder.root_path()) break;
+            if (folder == folder.root_path())
+                break;
             folder = folder.parent_path();
             climbed = true;
         }
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
         char target[PATH_MAX];
         const ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         const fs::path t(std::string(target, static_cast<std::size_t>(n)));
         p = (t.is_absolute() ? t : p.parent_path() / t).lexically_normal();
     }
@@ -93,12 +101,17 @@ DeviceWatch::Outcome DeviceWatch::wait(std::chrono::milliseconds timeout, int wa
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return Outcome::Timeout;
+        if (left.count() <= 0)
+            return Outcome::Timeout;
         pollfd fds[2] = {{wakeFd, POLLIN, 0}, {fd_, POLLIN, 0}};
-        const int n = ::poll(fds, fd_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-        if (n < 0 && errno != EINTR) return Outcome::Timeout;
-        if (fds[0].revents & POLLIN) return Outcome::Stopped;
-        if (fd_ < 0 || !(fds[1].revents & POLLIN)) continue;
+        const int n = ::poll(fds, fd_ >= 0 ? 2 : 1,
+                             static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+        if (n < 0 && errno != EINTR)
+            return Outcome::Timeout;
+        if (fds[0].revents & POLLIN)
+            return Outcome::Stopped;
+        if (fd_ < 0 || !(fds[1].revents & POLLIN))
+            continue;
 
         alignas(inotify_event) char buf[4096];
         bool changed = false;
@@ -112,7 +125,8 @@ DeviceWatch::Outcome DeviceWatch::wait(std::chrono::milliseconds timeout, int wa
                 }
                 const std::string name = ev->len ? std::string(ev->name) : std::string();
                 for (const Watch& w : watches_)
-                    if (w.wd == ev->wd && w.name == name) changed = true;
+                    if (w.wd == ev->wd && w.name == name)
+                        changed = true;
             }
         }
         if (changed) {
@@ -124,4 +138,4 @@ DeviceWatch::Outcome DeviceWatch::wait(std::chrono::milliseconds timeout, int wa
     }
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

@@ -31,16 +31,16 @@ public:
 
 private:
     void arm();
-    bool armOnce();  // false when the paths changed while it looked
+    bool armOnce(); // false when the paths changed while it looked
     void disarm();
 
     struct Watch {
         int wd;
-        std::string name;  // the entry of that folder we wait for
+        std::string name; // the entry of that folder we wait for
     };
     std::string path_;
     int fd_ = -1;
     std::vector<Watch> watches_;
 };
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

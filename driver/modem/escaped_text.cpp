@@ -6,13 +6,16 @@ namespace {
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeBytes(std::string_view bytes)
 {
@@ -22,10 +25,18 @@ std::string escapeBytes(std::string_view bytes)
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (u >= 0x20 && u < 0x7f) {
                 out.push_back(c);
@@ -47,17 +58,29 @@ std::optional<std::string> unescapeBytes(std::string_view text)
             out.push_back(text[i]);
             continue;
         }
-        if (++i >= text.size()) return std::nullopt;
+        if (++i >= text.size())
+            return std::nullopt;
         switch (text[i]) {
-        case 'r': out.push_back('\r'); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case '0': out.push_back('\0'); break;
-        case '\\': out.push_back('\\'); break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case '0':
+            out.push_back('\0');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
         case 'x': {
             const int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
             const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-            if (hi < 0 || lo < 0) return std::nullopt;
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
             break;
@@ -69,4 +92,4 @@ std::optional<std::string> unescapeBytes(std::string_view text)
     return out;
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

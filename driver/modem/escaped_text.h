@@ -16,4 +16,4 @@ std::string escapeBytes(std::string_view bytes);
 // (also \0, read as a NUL byte).
 std::optional<std::string> unescapeBytes(std::string_view text);
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

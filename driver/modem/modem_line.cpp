@@ -382,16 +382,21 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
     // A device that just went away takes a moment to lose its node (the
     // kernel removes it after the last close; not every file system reports
     // that to inotify).
+    // (A pty's number comes back at once with a new pty: the node's change
+    // time tells the new one from the old.)
     const auto stillThere = [this] {
         struct stat st {};
         return ::stat(device_.c_str(), &st) == 0 && st.st_dev == openNode_.st_dev &&
-               st.st_ino == openNode_.st_ino && st.st_rdev == openNode_.st_rdev;
+               st.st_ino == openNode_.st_ino && st.st_rdev == openNode_.st_rdev &&
+               st.st_ctim.tv_sec == openNode_.st_ctim.tv_sec &&
+               st.st_ctim.tv_nsec == openNode_.st_ctim.tv_nsec;
     };
     if (justGone) {
         for (int i = 0; i < 50 && stillThere(); ++i)
             if (!sleepUnlessStopped(milliseconds(20))) return false;
-        // A new node already, or the old one left in place: try it at once.
-        if (watch.present()) return !stopping();
+        // A new node already (plugged in again): open it at once. The old
+        // one left in place is a device there but failing: the back-off.
+        if (watch.present() && !stillThere()) return !stopping();
     }
     if (!watch.present()) {
         // Unplugged: back as soon as the node is. The back-off stays the

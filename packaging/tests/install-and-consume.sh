@@ -82,9 +82,13 @@ for prog in "${apps[@]}"; do
   check "$prog has an icon in the hicolor theme" test "$icons" -gt 0
 done
 for prog in "${apps[@]}"; do
-  [ "$prog" = Test ] || continue
-  check "installed metainfo of Test" test -f "$prefix/share/metainfo/$CIDBOX_APP_ID_PREFIX.Test.metainfo.xml"
+  check "installed metainfo of $prog" test -f "$prefix/share/metainfo/$CIDBOX_APP_ID_PREFIX.$prog.metainfo.xml"
+  check "installed manual page $prog(1)" test -f "$prefix/share/man/man1/$prog.1"
+  check "installed a 48x48 icon of $prog, the least the icon theme asks for" \
+    test -f "$prefix/share/icons/hicolor/48x48/apps/$CIDBOX_APP_ID_PREFIX.$prog.png"
 done
+check "installed the bash completion of cidbox" \
+  test -f "$prefix/share/bash-completion/completions/cidbox"
 
 # --- consumers --------------------------------------------------------------------
 # run_consumer NAME BINARY [ENV...]: runs it on the private box and checks it

@@ -10,9 +10,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 pkg=$CIDBOX_SOURCE_DIR/packaging
 ran=0
 
-have() {
+reported=" "
+have() {  # have TOOL PACKAGE: whether TOOL is there; says once when it is not
   if command -v "$1" >/dev/null; then ran=1; return 0; fi
-  echo "SKIP: $1 is not installed (Debian package $2)"
+  [[ $reported == *" $1 "* ]] || echo "SKIP: $1 is not installed (Debian package $2; scripts/setup-debian.sh installs it)"
+  reported+="$1 "
   return 1
 }
 
@@ -44,24 +46,37 @@ for d in "${desktops[@]}"; do
   check "$name: not started in a terminal" grep -qx 'Terminal=false' "$d"
 done
 
-metainfo=$pkg/metainfo/$CIDBOX_APP_ID_PREFIX.Test.metainfo.xml
-if have appstreamcli appstream; then
-  out=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1)
-  rc=$?
-  if [ $rc -ne 0 ]; then printf '%s\n' "$out"; fi
-  check "appstreamcli validate --no-net $(basename "$metainfo")" test $rc -eq 0
-fi
-check "metainfo launches $CIDBOX_APP_ID_PREFIX.Test.desktop" \
-  grep -q "<launchable type=\"desktop-id\">$CIDBOX_APP_ID_PREFIX.Test.desktop</launchable>" "$metainfo"
-check "metainfo names release $CIDBOX_VERSION" grep -q "<release version=\"$CIDBOX_VERSION\"" "$metainfo"
+# AppStream metainfo and a manual page for every program.
+for d in "${desktops[@]}"; do
+  id=$(basename "$d" .desktop)
+  prog=${id#"$CIDBOX_APP_ID_PREFIX".}
+  metainfo=$pkg/metainfo/$id.metainfo.xml
+  if [ ! -f "$metainfo" ]; then fail "$prog has AppStream metainfo ($metainfo)"; continue; fi
+  if have appstreamcli appstream; then
+    out=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1)
+    rc=$?
+    if [ $rc -ne 0 ]; then printf '%s\n' "$out"; fi
+    check "appstreamcli validate --no-net $(basename "$metainfo")" test $rc -eq 0
+  fi
+  check "$prog metainfo launches $id.desktop" \
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
+  check "$prog metainfo provides the program $prog" grep -q "<binary>$prog</binary>" "$metainfo"
+  check "$prog metainfo names release $CIDBOX_VERSION" grep -q "<release version=\"$CIDBOX_VERSION\"" "$metainfo"
+  check "$prog metainfo names the licence MIT" grep -q "<project_license>MIT</project_license>" "$metainfo"
+  check "$prog has a manual page in section 1" test -f "$pkg/man/$prog.1"
+done
 
+for man in "$pkg"/man/*.1; do
+  name=$(basename "$man" .1)
+  if have groff groff-base; then
+    out=$(preconv "$man" | groff -man -Tutf8 -ww -z 2>&1)
+    if [ -n "$out" ]; then printf '%s\n' "$out"; fi
+    check "groff formats $name.1 without warnings" test -z "$out"
+  fi
+  upper=$(tr '[:lower:]' '[:upper:]' <<<"$name")
+  check "$name.1 names version $CIDBOX_VERSION" grep -q "^\.TH $upper 1 .*$CIDBOX_VERSION" "$man"
+done
 man=$pkg/man/cidbox.1
-if have groff groff-base; then
-  out=$(groff -man -ww -z "$man" 2>&1)
-  if [ -n "$out" ]; then printf '%s\n' "$out"; fi
-  check "groff formats cidbox.1 without warnings" test -z "$out"
-fi
-check "cidbox.1 names version $CIDBOX_VERSION" grep -q "^\.TH CIDBOX 1 .*$CIDBOX_VERSION" "$man"
 
 # The manual page follows the command: every command of `cidbox --help` and
 # every option of each command's --help appears in it.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -32,6 +33,19 @@ using testing::DeviceLink;
 using testing::FakeModem;
 using testing::Child;
 using testing::TempRuntimeDir;
+
+// The command and the library under test. A run as another user (CI runs
+// as root) names copies that user can reach instead.
+std::string cliPath()
+{
+    const char* p = std::getenv("CIDBOX_TEST_CLI");
+    return p && *p ? p : CIDBOX_CLI_PATH;
+}
+std::string libPath()
+{
+    const char* p = std::getenv("CIDBOX_TEST_LIB");
+    return p && *p ? p : CIDBOX_LIB_PATH;
+}
 
 constexpr auto kPatience = 8s;  // generous for a loaded machine
 
@@ -61,7 +75,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     FakeModem second;
     link.pointTo(first->path());
     const std::vector<std::string> paths = {link.path(), second.path()};
-    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {setting(paths)});
+    Child monitor({cliPath(), "monitor", "--json"}, {setting(paths)});
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
     ASSERT_TRUE(second.waitCallerIdOn(kPatience));
 
@@ -72,7 +86,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     const std::string call0 = monitor.waitFor("\"number\":\"5550000\"");
     EXPECT_NE(call0.find("\"line\":0"), std::string::npos) << monitor.seen();
 
-    const std::string status = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
+    const std::string status = runToEnd({cliPath(), "status"}, {setting(paths)});
     EXPECT_NE(status.find("line 0: " + link.path() + ": open, caller-ID on with AT+VCID=1"),
               std::string::npos) << status;
     EXPECT_NE(status.find("line 1: " + second.path() + ": open"), std::string::npos) << status;
@@ -89,7 +103,7 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     EXPECT_NE(again.find("\"line\":0"), std::string::npos) << monitor.seen();
 
     monitor.stop();
-    const std::string after = runToEnd({CIDBOX_CLI_PATH, "status"}, {setting(paths)});
+    const std::string after = runToEnd({cliPath(), "status"}, {setting(paths)});
     EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
 }
 
@@ -162,7 +176,7 @@ TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
 TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
 {
     FakeModem modem;
-    std::vector<std::string> argv = {CIDBOX_CLI_PATH, "monitor"};
+    std::vector<std::string> argv = {cliPath(), "monitor"};
     std::unique_ptr<TempRuntimeDir> programs;
     if (::geteuid() == 0) {
         // Root opens anything: run the command as nobody instead, from copies
@@ -172,8 +186,8 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
         programs = std::make_unique<TempRuntimeDir>();
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);  // the box stays where it was
         ASSERT_EQ(::chmod(programs->path().c_str(), 0755), 0);
-        copyInto(CIDBOX_CLI_PATH, programs->path() + "/bin", 0755);
-        copyInto(CIDBOX_LIB_PATH, programs->path() + "/lib", 0644);
+        copyInto(cliPath(), programs->path() + "/bin", 0755);
+        copyInto(libPath(), programs->path() + "/lib", 0644);
         ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
         argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                 programs->path() + "/bin/cidbox", "monitor"};
@@ -203,7 +217,7 @@ TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
         "RING\r\n" + fixtures::hex(fixtures::withBadChecksum(fixtures::mdmfCall("5551212"))) + "\r\n";
     {
         FakeModem modem;
-        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
         EXPECT_NE(monitor.waitFor("dropped packet: bad checksum"), "") << monitor.seen();
@@ -211,7 +225,7 @@ TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
     }
     {
         FakeModem modem;
-        Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
+        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
         EXPECT_EQ(monitor.waitFor("bad checksum", 1s), "") << monitor.seen();
@@ -224,7 +238,7 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
 {
     FakeModem first, second;
     ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
-    void* lib = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen(libPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
     auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));

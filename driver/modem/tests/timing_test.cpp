@@ -35,10 +35,12 @@ public:
     explicit Library(const std::vector<std::string>& devices)
     {
         std::string setting = "modem:";
-        for (std::size_t i = 0; i < devices.size(); ++i) setting += (i ? "," : "") + devices[i];
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            setting += (i ? "," : "") + devices[i];
         ::setenv("CIDBOX_DEVICE", setting.c_str(), 1);
         lib_ = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!lib_) throw std::runtime_error(::dlerror());
+        if (!lib_)
+            throw std::runtime_error(::dlerror());
         init_ = reinterpret_cast<int32_t (*)()>(::dlsym(lib_, "BX_Init"));
         free_ = reinterpret_cast<int32_t (*)()>(::dlsym(lib_, "BX_Free"));
         receive_ = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib_, "BX_ReceiveCID"));
@@ -63,12 +65,15 @@ public:
             for (std::size_t l = 0; l < lines; ++l) {
                 char buf[CIDBOX_BUFFER_SIZE];
                 const int32_t n = receive_(static_cast<int32_t>(l), buf);
-                if (n <= 0) continue;
+                if (n <= 0)
+                    continue;
                 any = true;
                 got[l].emplace_back(buf, static_cast<std::size_t>(n));
-                if (got[l].back() == stop) ++done;
+                if (got[l].back() == stop)
+                    ++done;
             }
-            if (!any) std::this_thread::sleep_for(2ms);
+            if (!any)
+                std::this_thread::sleep_for(2ms);
         }
         return got;
     }
@@ -84,12 +89,14 @@ private:
 struct Modems {
     explicit Modems(std::size_t n)
     {
-        for (std::size_t i = 0; i < n; ++i) all.push_back(std::make_unique<FakeModem>());
+        for (std::size_t i = 0; i < n; ++i)
+            all.push_back(std::make_unique<FakeModem>());
     }
     std::vector<std::string> paths() const
     {
         std::vector<std::string> p;
-        for (const auto& m : all) p.push_back(m->path());
+        for (const auto& m : all)
+            p.push_back(m->path());
         return p;
     }
     bool waitAllOn()
@@ -104,14 +111,18 @@ struct Modems {
 std::vector<int> pauseLengths()
 {
     std::vector<int> v;
-    for (int ms = 0; ms <= 2000; ms += 50) v.push_back(ms);
+    for (int ms = 0; ms <= 2000; ms += 50)
+        v.push_back(ms);
     return v;
 }
 #else
 // Around the rules that matter: the 150 ms quiet of a whole packet, and
 // seconds for any other line; the pure sweep in tracker_test covers every
 // 50 ms step.
-std::vector<int> pauseLengths() { return {0, 100, 160, 400, 1000, 2000}; }
+std::vector<int> pauseLengths()
+{
+    return {0, 100, 160, 400, 1000, 2000};
+}
 #endif
 
 struct Block {
@@ -121,7 +132,8 @@ struct Block {
 };
 
 const Block kBlocks[] = {
-    {"formatted", "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5557005\r\nNAME = DOE JOHN\r\n\r\n",
+    {"formatted",
+     "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5557005\r\nNAME = DOE JOHN\r\n\r\n",
      "5557005"},
     {"hex", "RING\r\n" + fixtures::hex(fixtures::mdmfCall("5557005", "DOE")) + "\r\n", "5557005"},
 };
@@ -132,7 +144,7 @@ constexpr std::size_t kLinesPerBox = 16;
 
 struct PauseRun {
     std::size_t block;
-    std::size_t first;  // a pause before byte first+1 .. first+16
+    std::size_t first; // a pause before byte first+1 .. first+16
 };
 
 std::ostream& operator<<(std::ostream& os, const PauseRun& r)
@@ -144,7 +156,8 @@ std::vector<PauseRun> pauseRuns()
 {
     std::vector<PauseRun> runs;
     for (std::size_t b = 0; b < std::size(kBlocks); ++b)
-        for (std::size_t at = 0; at + 1 < kBlocks[b].text.size(); at += kLinesPerBox) runs.push_back({b, at});
+        for (std::size_t at = 0; at + 1 < kBlocks[b].text.size(); at += kLinesPerBox)
+            runs.push_back({b, at});
     return runs;
 }
 
@@ -161,8 +174,9 @@ TEST_P(PauseAtEveryByte, NumberIsNeverCutAndComesOnce)
     int round = 0;
     for (const int ms : pauseLengths()) {
         const std::string stop = "99900" + std::to_string(10 + round++);
-        for (std::size_t i = 0; i < count; ++i) modems.all[i]->send(b.text.substr(0, first + i + 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));  // the pause itself
+        for (std::size_t i = 0; i < count; ++i)
+            modems.all[i]->send(b.text.substr(0, first + i + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // the pause itself
         for (std::size_t i = 0; i < count; ++i)
             modems.all[i]->send(b.text.substr(first + i + 1) + "RING\r\nNMBR = " + stop + "\r\n");
         const auto got = lib.collectUntil(count, stop);
@@ -188,7 +202,10 @@ struct RedialForm {
     std::string block;
 };
 
-std::ostream& operator<<(std::ostream& os, const RedialForm& f) { return os << f.name; }
+std::ostream& operator<<(std::ostream& os, const RedialForm& f)
+{
+    return os << f.name;
+}
 
 class QuickRedialThroughLibrary : public ::testing::TestWithParam<RedialForm> {};
 
@@ -199,10 +216,11 @@ TEST_P(QuickRedialThroughLibrary, SecondBlockAfterARingIsANewCallForEveryGap)
     Modems modems(kMaxGap);
     Library lib(modems.paths());
     ASSERT_TRUE(modems.waitAllOn());
-    for (auto& m : modems.all) m->send("RING\r\n" + block + "RING\r\n");
+    for (auto& m : modems.all)
+        m->send("RING\r\n" + block + "RING\r\n");
     const auto start = std::chrono::steady_clock::now();
     for (int gap = 1; gap <= kMaxGap; ++gap) {
-        std::this_thread::sleep_until(start + std::chrono::seconds(gap));  // the gap itself
+        std::this_thread::sleep_until(start + std::chrono::seconds(gap)); // the gap itself
         modems.all[static_cast<std::size_t>(gap - 1)]->send("RING\r\n" + block +
                                                             "RING\r\nRING\r\nNMBR = 9990099\r\n");
     }
@@ -216,7 +234,8 @@ TEST_P(QuickRedialThroughLibrary, SecondBlockAfterARingIsANewCallForEveryGap)
 const RedialForm kRedialForms[] = {
     {"formatted", "DATE = 0321\r\nTIME = 1405\r\nNMBR = 5551212\r\nNAME = DOE\r\n"},
     {"hex", fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n"},
-    {"formatted_and_hex", "NMBR = 5551212\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n"},
+    {"formatted_and_hex",
+     "NMBR = 5551212\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modem, QuickRedialThroughLibrary, ::testing::ValuesIn(kRedialForms),
@@ -231,25 +250,28 @@ TEST(BurstThroughLibrary, TightReaderLosesNothing)
     Library lib(modems.paths());
     ASSERT_TRUE(modems.waitAllOn());
     char first[CIDBOX_BUFFER_SIZE];
-    ASSERT_EQ(lib.receive(0, first), 0);  // the reader is polling before the calls come
+    ASSERT_EQ(lib.receive(0, first), 0); // the reader is polling before the calls come
     std::thread writer([&] {
         const auto start = std::chrono::steady_clock::now();
-        constexpr int kPerSlice = 40;  // every 10 ms: 4000 calls a second
+        constexpr int kPerSlice = 40; // every 10 ms: 4000 calls a second
         for (int i = 0; i < kCalls; i += kPerSlice) {
             std::string slice;
             for (int j = i; j < std::min(kCalls, i + kPerSlice); ++j)
                 slice += "RING\r\nNMBR = " + std::to_string(5000000 + j) + "\r\n";
             modems.all[0]->send(slice);
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (i / kPerSlice + 1)));
+            std::this_thread::sleep_until(start +
+                                          std::chrono::milliseconds(10 * (i / kPerSlice + 1)));
         }
     });
     std::vector<int> got;
     got.reserve(kCalls);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (got.size() < static_cast<std::size_t>(kCalls) && std::chrono::steady_clock::now() < deadline) {
+    while (got.size() < static_cast<std::size_t>(kCalls) &&
+           std::chrono::steady_clock::now() < deadline) {
         char buf[CIDBOX_BUFFER_SIZE];
         if (const int32_t n = lib.receive(0, buf); n > 0)
-            got.push_back(std::atoi(std::string(buf, static_cast<std::size_t>(n)).c_str()) - 5000000);
+            got.push_back(std::atoi(std::string(buf, static_cast<std::size_t>(n)).c_str()) -
+                          5000000);
     }
     writer.join();
     for (std::size_t i = 0; i < got.size(); ++i)
@@ -257,5 +279,5 @@ TEST(BurstThroughLibrary, TightReaderLosesNothing)
     EXPECT_EQ(got.size(), static_cast<std::size_t>(kCalls));
 }
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

@@ -22,15 +22,15 @@ namespace cidbox::modem::testing {
 
 struct TranscriptChunk {
     std::string bytes;
-    int pauseBeforeMs = 0;  // silence before these bytes
+    int pauseBeforeMs = 0; // silence before these bytes
 };
 
 struct TranscriptFile {
-    std::string name;  // the file name without .txt
+    std::string name; // the file name without .txt
     std::string device;
     std::string source;
-    std::vector<std::string> expect;  // numbers, in order
-    std::vector<std::string> modem;   // words of the fake modem's profile
+    std::vector<std::string> expect; // numbers, in order
+    std::vector<std::string> modem;  // words of the fake modem's profile
     std::vector<TranscriptChunk> chunks;
 };
 
@@ -45,4 +45,4 @@ std::optional<TranscriptFile> readTranscript(const std::string& path, std::strin
 // The transcript files of a folder, sorted by name.
 std::vector<std::string> transcriptPaths(const std::string& folder);
 
-}  // namespace cidbox::modem::testing
+} // namespace cidbox::modem::testing

@@ -35,12 +35,18 @@ FakeModemConfig profileOf(const TranscriptFile& t)
 {
     FakeModemConfig c;
     for (const std::string& w : t.modem) {
-        if (w == "numeric") c.numeric = true;
-        else if (w == "quiet") c.quiet = true;
-        else if (w == "no-echo") c.echo = false;
-        else if (w.starts_with("eol=")) c.eol = unescapeBytes(w.substr(4)).value_or("\r\n");
-        else if (w.starts_with("callerid=")) c.acceptedCallerId = {w.substr(9)};
-        else ADD_FAILURE() << t.name << ": unknown modem word " << w;
+        if (w == "numeric")
+            c.numeric = true;
+        else if (w == "quiet")
+            c.quiet = true;
+        else if (w == "no-echo")
+            c.echo = false;
+        else if (w.starts_with("eol="))
+            c.eol = unescapeBytes(w.substr(4)).value_or("\r\n");
+        else if (w.starts_with("callerid="))
+            c.acceptedCallerId = {w.substr(9)};
+        else
+            ADD_FAILURE() << t.name << ": unknown modem word " << w;
     }
     return c;
 }
@@ -49,7 +55,8 @@ std::string numberOf(const std::string& jsonLine)
 {
     const std::string key = "\"number\":\"";
     const auto at = jsonLine.find(key);
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     const auto end = jsonLine.find('"', at + key.size());
     return jsonLine.substr(at + key.size(), end - at - key.size());
 }
@@ -66,7 +73,8 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
     Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {"CIDBOX_DEVICE=modem:" + modem.path()});
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     for (const auto& c : t->chunks) {
-        if (c.pauseBeforeMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseBeforeMs));
+        if (c.pauseBeforeMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseBeforeMs));
         modem.send(c.bytes);
     }
     // A pause, then a call of our own: whatever the transcript gives comes before it.
@@ -77,7 +85,8 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
         const std::string line = monitor.waitFor("\"event\":\"call\"", 30s);
         ASSERT_FALSE(line.empty()) << "no call after the transcript; seen:\n" << monitor.seen();
         const std::string n = numberOf(line);
-        if (n == kSentinel) break;
+        if (n == kSentinel)
+            break;
         got.push_back(n);
     }
     EXPECT_EQ(got, t->expect) << t->device << "\n" << monitor.seen();
@@ -93,7 +102,7 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
                   {"CIDBOX_DEVICE=modem:" + modem.path(), "CIDBOX_DEBUG=1"}, true);
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     modem.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 555");
-    std::this_thread::sleep_for(200ms);  // a pause inside the number, as a slow link makes
+    std::this_thread::sleep_for(200ms); // a pause inside the number, as a slow link makes
     modem.send("7005\r\nNAME = DOE\x01JOHN\r\n\r\nRING\r\n");
     modem.send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n");
     ASSERT_NE(monitor.waitFor("\"number\":\"5551212\""), "") << monitor.seen();
@@ -102,14 +111,16 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
                           "# expect: 5557005\n# expect: 5551212\n";
     std::istringstream lines(monitor.seen());
     for (std::string l; std::getline(lines, l);)
-        if (l.starts_with("cidbox: ")) capture += l + "\n";
+        if (l.starts_with("cidbox: "))
+            capture += l + "\n";
     std::string error;
     const auto t = testing::parseTranscript(capture, error);
     ASSERT_TRUE(t) << error << "\n" << capture;
     std::string replayed;
-    for (const auto& c : t->chunks) replayed += c.bytes;
+    for (const auto& c : t->chunks)
+        replayed += c.bytes;
     EXPECT_NE(replayed.find("NMBR = 5557005"), std::string::npos) << capture;
-    EXPECT_NE(replayed.find("DOE\x01JOHN"), std::string::npos) << capture;  // control bytes kept
+    EXPECT_NE(replayed.find("DOE\x01JOHN"), std::string::npos) << capture; // control bytes kept
     const bool paused = std::any_of(t->chunks.begin(), t->chunks.end(),
                                     [](const auto& c) { return c.pauseBeforeMs >= 150; });
     EXPECT_TRUE(paused) << "the pause inside the number is in the capture\n" << capture;
@@ -120,7 +131,8 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
     std::vector<std::string> numbers;
     auto take = [&](const std::vector<CallerIdStream::Event>& events) {
         for (const auto& e : events)
-            if (e.number) numbers.push_back(*e.number);
+            if (e.number)
+                numbers.push_back(*e.number);
     };
     auto quiet = [&](Clock::duration d) {
         for (auto at = stream.nextDeadline(); at && *at <= now + d; at = stream.nextDeadline())
@@ -135,15 +147,19 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
     EXPECT_EQ(numbers, t->expect) << capture;
 }
 
-std::vector<std::string> files() { return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
+std::vector<std::string> files()
+{
+    return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR);
+}
 
 INSTANTIATE_TEST_SUITE_P(Modem, TranscriptThroughLibrary, ::testing::ValuesIn(files()),
                          [](const auto& p) {
                              std::string n = std::filesystem::path(p.param).stem().string();
                              for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return n;
                          });
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

@@ -36,15 +36,18 @@ const std::vector<std::string> kInitialLines = {
 };
 
 // Round 1 is Test's start-up read of the count, round 2 its first tick.
-// Round 3 brings numbers on lines 0 and 3; round 5 a number on line 0, a box
-// error on line 1 and a number on line 3 that the tick never asks for.
+// Round 3 brings numbers on lines 0 and 3. Once the list has been read, the
+// test appends the second part for the round after the current one: a number
+// on line 0, a box error on line 1 and a number on line 3 that the tick never
+// asks for.
 const char* const kScript =
     "count 4\n"
     "number 0 13912345678 at 3\n"
-    "number 3 \\xD5\\xC5\\xC8\\xFD010 at 3\n"   // 张三010 in GB2312
-    "number 0 02188886666 at 5\n"
-    "error 1 at 5\n"
-    "number 3 99999 at 5\n";
+    "number 3 \\xD5\\xC5\\xC8\\xFD010 at 3\n";   // 张三010 in GB2312
+const char* const kSecondPart =
+    "number 0 02188886666 at next\n"
+    "error 1 at next\n"
+    "number 3 99999 at next\n";
 
 const std::string kFirstNumber = "线0:来电号码:13912345678";
 const std::string kSecondNumber = "线3:来电号码:张三010";
@@ -83,8 +86,20 @@ int secondsFromNow(const std::string& timeText)
     return std::min(diff, 86400 - diff);
 }
 
+// The index in ROUNDS of the first round whose asks are WANT, or -1.
+int roundAsking(const std::vector<std::vector<Call>>& byRound, const std::vector<std::string>& want)
+{
+    for (std::size_t r = 0; r < byRound.size(); ++r)
+        if (asked(byRound[r]) == want)
+            return static_cast<int>(r);
+    return -1;
+}
+
 class PollProcessTest : public cidbox::test::XvfbTest {};
 
+// Nothing changes the list between the scripted rounds, so each reading
+// waits for an event (the round after a scripted one has begun, which means
+// that one's tick is over) instead of racing the one-second tick.
 TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
 {
     CIDBOX_REQUIRE_ATSPI();
@@ -93,74 +108,74 @@ TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
     cidbox::test::AtSpiSession session;
     cidbox::test::Process test = session.start(env, cidbox::test::binDir() / "Test");
     const cidbox::test::CallLog log = env.log();
+    const std::vector<std::string> idle = {"0->0", "1->0", "2->0", "3->0"};
+    const std::vector<std::string> errorRound = {"0->11", "1->-1"};
 
-    // Reads LBMsg again and again while the ticks run. A reading during
-    // which no tick began shows the list exactly as the last tick left it.
-    bool sawNumbers = false;
-    bool sawError = false;
-    const auto deadline = std::chrono::steady_clock::now() + 25s;
-    while (std::chrono::steady_clock::now() < deadline && !(sawNumbers && sawError)) {
-        const std::size_t before = rounds(log.calls()).size();
-        const std::optional<AccessibleNode> tree = session.dump("Test", 10s);
-        const std::size_t after = rounds(log.calls()).size();
-        if (!tree || before != after || before == 0)
-            continue;
+    // The list as Test shows it: its lines and the selected one.
+    auto readList = [&](std::vector<std::string>& lines, int& selected) {
+        const std::optional<AccessibleNode> tree = session.dump("Test", 30s);
+        ASSERT_TRUE(tree) << "no accessibility tree of Test\n" << test.stderrText();
+        lines.clear();
+        selected = -1;
         const std::vector<const AccessibleNode*> items = tree->findAllByRole("list item");
-        std::vector<std::string> lines;
-        int selected = -1;
         for (std::size_t k = 0; k < items.size(); ++k) {
             lines.push_back(items[k]->name);
             if (items[k]->hasState("selected"))
                 selected = static_cast<int>(k);
         }
+    };
+    auto roundsSoFar = [&](std::size_t n) {
+        return log.waitFor([n](const std::vector<Call>& calls) { return rounds(calls).size() >= n; }, 60s);
+    };
 
-        std::vector<std::string> expected = kInitialLines;
-        int expectedSelected = -1;
-        if (before >= 3) {
-            expected.push_back(kFirstNumber);
-            expected.push_back(kSecondNumber);
-            expectedSelected = 8;
-        }
-        if (before >= 5) {
-            expected.push_back(kThirdNumber);
-            expectedSelected = 9;
-            // The error line's time is the tick's: check its shape and that it is now-ish.
-            ASSERT_EQ(lines.size(), expected.size() + 1) << "after round " << before;
-            const std::string& error = lines.back();
-            ASSERT_EQ(error.rfind(kErrorPrefix, 0), 0u) << error;
-            const std::string time = error.substr(kErrorPrefix.size());
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
-                            .match(QString::fromStdString(time)).hasMatch()) << time;
-            EXPECT_LE(secondsFromNow(time), 30) << time;
-            expected.push_back(error);
-        }
-        EXPECT_EQ(lines, expected) << "after round " << before;
-        EXPECT_EQ(selected, expectedSelected) << "after round " << before;
-        sawNumbers = sawNumbers || (before >= 3 && before < 5);
-        sawError = sawError || before >= 5;
-        if (testing::Test::HasFailure())
-            break;
-    }
+    // After round 3: the two numbers, the second one selected.
+    ASSERT_TRUE(roundsSoFar(4)) << log.text();
+    std::vector<std::string> lines;
+    int selected = -1;
+    readList(lines, selected);
+    std::vector<std::string> expected = kInitialLines;
+    expected.push_back(kFirstNumber);
+    expected.push_back(kSecondNumber);
+    EXPECT_EQ(lines, expected) << "after round 3";
+    EXPECT_EQ(selected, 8) << "after round 3";
+
+    // The second part, in the round after the current one.
+    env.appendScript(kSecondPart);
+    int errorAt = -1;
+    ASSERT_TRUE(log.waitFor([&](const std::vector<Call>& calls) {
+        errorAt = roundAsking(rounds(calls), errorRound);
+        return errorAt >= 0 && rounds(calls).size() >= static_cast<std::size_t>(errorAt) + 3;
+    }, 60s)) << log.text();
+    readList(lines, selected);
+    expected.push_back(kThirdNumber);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << "after the error round";
+    // The error line's time is the tick's: check its shape and that it is now-ish.
+    const std::string& error = lines.back();
+    ASSERT_EQ(error.rfind(kErrorPrefix, 0), 0u) << error;
+    const std::string time = error.substr(kErrorPrefix.size());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(QString::fromStdString(time)).hasMatch()) << time;
+    EXPECT_LE(secondsFromNow(time), 60) << time;
+    expected.push_back(error);
+    EXPECT_EQ(lines, expected) << "after the error round";
+    EXPECT_EQ(selected, 9) << "after the error round";
+
     if (testing::Test::HasFailure()) {
         const std::string shot = ::testing::TempDir() + "poll_process_test." + std::to_string(test.pid()) + ".png";
         cidbox::test::screenshot(display(), shot);
         ADD_FAILURE() << "screen at the failure: " << shot << "\n" << test.stderrText();
     }
-    EXPECT_TRUE(sawNumbers) << "no reading of the list between rounds 3 and 5\n" << log.text();
-    EXPECT_TRUE(sawError) << "no reading of the list after round 5\n" << log.text();
 
     // The box was asked as the poll asks: every line below the count, and in
-    // round 5 nothing after the failing line 1; round 6 asks all lines again.
-    ASSERT_TRUE(log.waitFor([](const std::vector<Call>& calls) { return rounds(calls).size() >= 7; }, 10s))
-        << log.text();
+    // the error round nothing after the failing line 1; the next round asks
+    // all lines again.
     const auto byRound = rounds(log.calls());
-    const std::vector<std::string> idle = {"0->0", "1->0", "2->0", "3->0"};
     EXPECT_TRUE(asked(byRound[0]).empty());
     EXPECT_EQ(asked(byRound[1]), idle);
-    EXPECT_EQ(asked(byRound[2]), (std::vector<std::string>{"0->11", "1->0", "2->0", "3->7"}));
-    EXPECT_EQ(asked(byRound[3]), idle);
-    EXPECT_EQ(asked(byRound[4]), (std::vector<std::string>{"0->11", "1->-1"}));
-    EXPECT_EQ(asked(byRound[5]), idle);
+    EXPECT_EQ(asked(byRound[2]), (std::vector<std::string>{"0->11", "1->0", "2->0", "3->7"})) << log.text();
+    for (int r = 3; r < errorAt; ++r)
+        EXPECT_EQ(asked(byRound[static_cast<std::size_t>(r)]), idle) << "round " << r + 1;
+    EXPECT_EQ(asked(byRound[static_cast<std::size_t>(errorAt) + 1]), idle) << log.text();
     test.stop();
 }
 
