@@ -13,12 +13,13 @@ function(_cidbox_test_labels out part x11 more)
 endfunction()
 
 # cidbox_add_gtest(target PART part [X11] [NO_PRETTY_VALUES] [TIMEOUT seconds]
-#                  [DISCOVERY_MODE POST_BUILD|PRE_TEST] [LABELS more...]
+#                  [DISCOVERY_MODE POST_BUILD|PRE_TEST] [TEST_SUFFIX suffix]
+#                  [LABELS more...] [ENVIRONMENT name=value...]
 #                  [PROPERTIES name value...])
 # Registers the GoogleTest cases of `target`, found when it is built.
 function(cidbox_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "X11;NO_PRETTY_VALUES" "PART;TIMEOUT;DISCOVERY_MODE"
-                        "LABELS;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "X11;NO_PRETTY_VALUES" "PART;TIMEOUT;DISCOVERY_MODE;TEST_SUFFIX"
+                        "LABELS;ENVIRONMENT;PROPERTIES")
   if(NOT arg_PART OR arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "cidbox_add_gtest(${target} PART part [X11] ...): ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -26,6 +27,9 @@ function(cidbox_add_gtest target)
   set(options)
   if(arg_NO_PRETTY_VALUES)
     list(APPEND options NO_PRETTY_VALUES)
+  endif()
+  if(arg_TEST_SUFFIX)
+    list(APPEND options TEST_SUFFIX ${arg_TEST_SUFFIX})
   endif()
   if(arg_DISCOVERY_MODE)
     list(APPEND options DISCOVERY_MODE ${arg_DISCOVERY_MODE})
@@ -39,16 +43,22 @@ function(cidbox_add_gtest target)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${arg_PART}."
-    TEST_LIST ${target}_TESTS
+    TEST_LIST ${target}${arg_TEST_SUFFIX}_TESTS
     DISCOVERY_TIMEOUT 30
     ${options}
     ${properties})
-  # The labels are set once the cases are known: through the PROPERTIES of
-  # gtest_discover_tests a list would be split into separate arguments.
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  # The labels and the environment are set once the cases are known: through
+  # the PROPERTIES of gtest_discover_tests a list would be split into
+  # separate arguments.
+  set(list ${target}${arg_TEST_SUFFIX}_TESTS)
+  set(text "LABELS \"${labels}\"")
+  if(arg_ENVIRONMENT)
+    string(APPEND text " ENVIRONMENT \"${arg_ENVIRONMENT}\"")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake)
   file(WRITE ${file}
-    "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "if(${list})\n"
+    "  set_tests_properties(\${${list}} PROPERTIES ${text})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

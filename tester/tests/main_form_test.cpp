@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QKeySequence>
+#include <QLocale>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -146,8 +147,12 @@ QFont face(const char* family)
 TEST_F(FormsTest, HanCharactersTakeSimplifiedChineseForms)
 {
     const QString han = QStringLiteral("骨直");
-    ASSERT_NE(render(face("Noto Sans CJK SC"), han), render(face("Noto Sans CJK JP"), han))
-        << "the faces of the set-up are missing";
+    // Under a Chinese locale Qt draws even the Japanese face in the Chinese
+    // forms; the run under another locale checks that the faces are there.
+    if (QLocale().language() != QLocale::Chinese) {
+        ASSERT_NE(render(face("Noto Sans CJK SC"), han), render(face("Noto Sans CJK JP"), han))
+            << "the faces of the set-up are missing";
+    }
     EXPECT_EQ(render(form_->Label3->font(), han), render(face("Noto Serif CJK SC"), han));
     EXPECT_EQ(render(form_->MainMenu1->font(), han), render(face("Noto Sans CJK SC"), han));
     EXPECT_EQ(render(QApplication::font(), han), render(face("Noto Sans CJK SC"), han));
