@@ -4,8 +4,8 @@
 #include "commands.h"
 #include "decode_output.h"
 
-#include "core/diag.h"
 #include "audio/file_decode.h"
+#include "core/diag.h"
 
 #include <cstdio>
 #include <memory>

@@ -56,7 +56,8 @@ std::string textField(std::string_view s)
 std::string dateTimeText(const std::string& dt)
 {
     if (dt.size() == 8 && dt.find_first_not_of("0123456789") == std::string::npos)
-        return dt.substr(0, 2) + "-" + dt.substr(2, 2) + " " + dt.substr(4, 2) + ":" + dt.substr(6, 2);
+        return dt.substr(0, 2) + "-" + dt.substr(2, 2) + " " + dt.substr(4, 2) + ":" +
+               dt.substr(6, 2);
     return textField(dt);
 }
 
@@ -68,16 +69,19 @@ std::string decodedLine(const std::string& file, int channel, const audio::Messa
     std::snprintf(offset, sizeof offset, "%.3f", m.offsetSeconds);
     const std::string standard = audio::standardName(m.standard);
     if (json) {
-        std::string out = "{\"file\":" + jsonString(file, false) + ",\"channel\":" + std::to_string(channel) +
-                          ",\"offset\":" + offset + ",\"standard\":\"" + standard +
+        std::string out = "{\"file\":" + jsonString(file, false) +
+                          ",\"channel\":" + std::to_string(channel) + ",\"offset\":" + offset +
+                          ",\"standard\":\"" + standard +
                           "\",\"accepted\":" + (m.accepted ? "true" : "false");
         if (!m.accepted)
             out += ",\"reason\":" + jsonString(m.reason, true);
-        out += ",\"number\":" + jsonString(m.number, true) + ",\"name\":" + jsonString(m.name, true) +
+        out += ",\"number\":" + jsonString(m.number, true) +
+               ",\"name\":" + jsonString(m.name, true) +
                ",\"datetime\":" + jsonString(m.dateTime, true) + "}";
         return out;
     }
-    std::string out = fileText(file) + "\t" + std::to_string(channel) + "\t" + offset + "\t" + standard + "\t";
+    std::string out =
+        fileText(file) + "\t" + std::to_string(channel) + "\t" + offset + "\t" + standard + "\t";
     if (!m.accepted)
         return out + "rejected: " + textField(m.reason);
     return out + textField(m.number) + "\t" + textField(m.name) + "\t" + dateTimeText(m.dateTime);

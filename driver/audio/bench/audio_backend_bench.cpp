@@ -30,7 +30,7 @@ namespace ts = cidbox::testsignal;
 
 double cpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
@@ -71,7 +71,8 @@ std::vector<Latency> measureLatency(const std::string& dir, int calls)
         for (int i = 0; i < calls; ++i) {
             numbers.push_back("55512" + std::to_string(10 + i));
             // Each call a little later against the pieces the file is read in.
-            scene.parts.push_back({0, 0.3 + 1.5 * i + 0.0021 * i, audio::test::callOf(standard, numbers.back())});
+            scene.parts.push_back(
+                {0, 0.3 + 1.5 * i + 0.0021 * i, audio::test::callOf(standard, numbers.back())});
         }
         const std::string file = dir + "/latency.wav";
         audio::test::writeScene(file, scene);
@@ -90,7 +91,8 @@ std::vector<Latency> measureLatency(const std::string& dir, int calls)
                     ++next;
                 }
                 if (next < numbers.size()) {
-                    l.ms.push_back((at - audio::test::burstEnd(scene.parts[next], scene.sampleRate)) * 1000);
+                    l.ms.push_back(
+                        (at - audio::test::burstEnd(scene.parts[next], scene.sampleRate)) * 1000);
                     ++next;
                 }
             }
@@ -125,10 +127,10 @@ double measureCpu(const std::string& file, double seconds, Load load)
     std::unique_ptr<Backend> b =
         load == Load::PollOnly
             ? std::make_unique<IdleBackend>()
-            : audio::makeAudioBackendWith({{audio::SourceSpec::Kind::File, file, 0, "file:" + file}},
-                                          std::move(o));
+            : audio::makeAudioBackendWith(
+                  {{audio::SourceSpec::Kind::File, file, 0, "file:" + file}}, std::move(o));
     b->init();
-    std::this_thread::sleep_for(500ms);  // past the start
+    std::this_thread::sleep_for(500ms); // past the start
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
     // A poll every 20 ms, as dial does.
@@ -164,8 +166,10 @@ int main(int argc, char** argv)
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 
     if (calls > 0)
-        std::printf("latency, end of burst to BX_ReceiveCID (real library, recording at real-time pace, "
-                "polled every 1 ms), %d calls each:\n", calls);
+        std::printf(
+            "latency, end of burst to BX_ReceiveCID (real library, recording at real-time pace, "
+            "polled every 1 ms), %d calls each:\n",
+            calls);
     for (const Latency& l : calls > 0 ? measureLatency(dir, calls) : std::vector<Latency>{}) {
         std::vector<double> ms = l.ms;
         std::sort(ms.begin(), ms.end());
@@ -179,14 +183,16 @@ int main(int argc, char** argv)
 
     ts::Scene scene{48000, 16, seconds + 2, {}};
     for (int line = 0; line < 16; ++line)
-        scene.parts.push_back({line, 1.0 + 0.3 * line, audio::test::callOf(ts::CallStandard::Bell202, "5551234")});
+        scene.parts.push_back(
+            {line, 1.0 + 0.3 * line, audio::test::callOf(ts::CallStandard::Bell202, "5551234")});
     const std::string file = dir + "/sixteen.wav";
     audio::test::writeScene(file, scene, SF_FORMAT_WAV | SF_FORMAT_PCM_16, -40);
     const double poll = measureCpu(file, seconds, Load::PollOnly);
     const double plumbing = measureCpu(file, seconds, Load::Plumbing);
     const bool plumbingOnly = argc > 1 && std::strcmp(argv[argc - 1], "--plumbing-only") == 0;
     const double real = plumbingOnly ? 0 : measureCpu(file, seconds, Load::Decoding);
-    std::printf("CPU, 16 lines at 48 kHz replayed for %.0f s (share of one core, whole process):\n", seconds);
+    std::printf("CPU, 16 lines at 48 kHz replayed for %.0f s (share of one core, whole process):\n",
+                seconds);
     std::printf("  the 20 ms poll of 16 lines alone  %5.2f %%\n", poll);
     std::printf("  reading, pacing, splitting only   %5.2f %%\n", plumbing);
     std::printf("  with the decoder on every line    %5.2f %%\n", real);

@@ -53,7 +53,7 @@ inline std::vector<float> interleave(const std::vector<std::vector<float>>& chan
 inline void writeSoundFile(const std::string& path, int rate, int format,
                            const std::vector<std::vector<float>>& channels)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.samplerate = rate;
     info.channels = static_cast<int>(channels.size());
     info.format = format;
@@ -102,7 +102,8 @@ pcm.cidtest {
             type file
             slave.pcm null
             file "/dev/null"
-            infile { @func concat strings [ ")" + dir + R"(/" $FILE ".raw" ] }
+            infile { @func concat strings [ ")" +
+                               dir + R"(/" $FILE ".raw" ] }
             format raw
         }
         rate $RATE

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <poll.h>
 #include <thread>
@@ -27,9 +27,12 @@ using namespace std::chrono_literals;
 using test::StandInDecoder;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 10s;  // generous for a loaded machine
+constexpr auto kPatience = 10s; // generous for a loaded machine
 
-float v(int number) { return StandInDecoder::valueFor(number); }
+float v(int number)
+{
+    return StandInDecoder::valueFor(number);
+}
 
 SourceSpec fileSpec(const std::string& path, int channels = 0)
 {
@@ -88,8 +91,9 @@ TEST_F(AudioBackendTest, EachChannelOfEachSourceIsALineInOrder)
                           test::pulses(16000, 1.5, {{0.3, v(602)}, {0.5, -0.9f}})});
     test::writeSoundFile(path("b.flac"), 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
                          {test::pulses(8000, 0.6, {{0.1, v(603)}})});
-    test::writeRaw(path("c.raw"), "S16_LE",
-                   {test::pulses(8000, 3, {{0.1, v(604)}}), test::pulses(8000, 3, {{0.2, v(605)}})});
+    test::writeRaw(
+        path("c.raw"), "S16_LE",
+        {test::pulses(8000, 3, {{0.1, v(604)}}), test::pulses(8000, 3, {{0.2, v(605)}})});
     test::writeRaw(path("d.raw"), "FLOAT_LE", {test::pulses(48000, 3, {{0.1, v(606)}})});
     auto b = backend({fileSpec(path("a.wav")), fileSpec(path("b.flac")),
                       alsaSpec(test::testDevice("c", 8000, "S16_LE", 2)),
@@ -113,9 +117,9 @@ TEST_F(AudioBackendTest, CaptureDeviceInEveryFormatAndRate)
     for (const Case c : {Case{"S16_LE", 8000}, Case{"S32_LE", 11025}, Case{"FLOAT_LE", 22050},
                          Case{"S16_LE", 44100}, Case{"S32_LE", 48000}}) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.rate));
-        test::writeRaw(path("dev.raw"), c.format,
-                       {test::pulses(c.rate, 3, {{0.25, v(777)}}),
-                        test::pulses(c.rate, 3, {{0.5, v(778)}})});
+        test::writeRaw(
+            path("dev.raw"), c.format,
+            {test::pulses(c.rate, 3, {{0.25, v(777)}}), test::pulses(c.rate, 3, {{0.5, v(778)}})});
         const SourceSpec spec = alsaSpec(test::testDevice("dev", c.rate, c.format, 2));
         auto b = backend({spec});
         b->init();
@@ -125,7 +129,8 @@ TEST_F(AudioBackendTest, CaptureDeviceInEveryFormatAndRate)
         EXPECT_EQ(got[0], std::vector<std::string>{"777"});
         EXPECT_EQ(got[1], std::vector<std::string>{"778"});
         const std::string report = statusReport({spec}, path("run"));
-        EXPECT_NE(report.find("open, " + std::to_string(c.rate) + " Hz, 2 channels"), std::string::npos)
+        EXPECT_NE(report.find("open, " + std::to_string(c.rate) + " Hz, 2 channels"),
+                  std::string::npos)
             << report;
         b->release();
     }
@@ -156,10 +161,12 @@ TEST_F(AudioBackendTest, FileIsHeardAtItsRealTimePace)
     // The recording has ended: the line stays quiet, it does not fail.
     const std::string report = [&] {
         std::string r;
-        cidbox::test::waitUntil([&] {
-            r = statusReport({fileSpec(path("call.wav"))}, path("run"));
-            return r.find("ended") != std::string::npos;
-        }, kPatience);
+        cidbox::test::waitUntil(
+            [&] {
+                r = statusReport({fileSpec(path("call.wav"))}, path("run"));
+                return r.find("ended") != std::string::npos;
+            },
+            kPatience);
         return r;
     }();
     EXPECT_NE(report.find("file:" + path("call.wav") + ": ended"), std::string::npos) << report;
@@ -183,13 +190,15 @@ TEST_F(AudioBackendTest, MissingSourceAnswersMinusOneAndIsOpenedWhenItAppears)
          }},
         {"file with its channel count", fileSpec(path("late2.wav"), 2), 2,
          [&] {
-             test::writeSoundFile(path("late2.tmp.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                  {test::pulses(8000, 0.5, {}), test::pulses(8000, 0.5, {{0.1, v(611)}})});
+             test::writeSoundFile(
+                 path("late2.tmp.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                 {test::pulses(8000, 0.5, {}), test::pulses(8000, 0.5, {{0.1, v(611)}})});
              std::filesystem::rename(path("late2.tmp.wav"), path("late2.wav"));
          }},
         {"capture device", alsaSpec(test::testDevice("late", 8000, "S16_LE", 1)), 1,
          [&] {
-             test::writeRaw(path("late.tmp.raw"), "S16_LE", {test::pulses(8000, 3, {{0.1, v(611)}})});
+             test::writeRaw(path("late.tmp.raw"), "S16_LE",
+                            {test::pulses(8000, 3, {{0.1, v(611)}})});
              std::filesystem::rename(path("late.tmp.raw"), path("late.raw"));
          }},
     };
@@ -233,7 +242,8 @@ public:
         return true;
     }
     const SourceFormat& format() const override { return format_; }
-    Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd, std::string& why) override
+    Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd,
+              std::string& why) override
     {
         if (!socket_.plugged) {
             why = "the device went away";
@@ -330,7 +340,8 @@ TEST_F(AudioBackendTest, UnreadNumbersKeepTheNewest32InOrder)
     for (int i = 8; i < 40; ++i)
         want.push_back(std::to_string(600 + i));
     EXPECT_EQ(got, want);
-    EXPECT_NE(statusReport({spec}, path("run")).find("8 unread numbers dropped"), std::string::npos);
+    EXPECT_NE(statusReport({spec}, path("run")).find("8 unread numbers dropped"),
+              std::string::npos);
 }
 
 TEST_F(AudioBackendTest, StatusFileLivesWhileTheBoxIsOpen)
@@ -342,22 +353,31 @@ TEST_F(AudioBackendTest, StatusFileLivesWhileTheBoxIsOpen)
     b->init();
     ASSERT_EQ(b->lineCount(), 3);
     std::string report;
-    cidbox::test::waitUntil([&] {
-        report = statusReport(specs, path("run"));
-        return report.find("open, 16000 Hz, 2 channels, WAV 16-bit; lines 0 to 1") != std::string::npos;
-    }, kPatience);
+    cidbox::test::waitUntil(
+        [&] {
+            report = statusReport(specs, path("run"));
+            return report.find("open, 16000 Hz, 2 channels, WAV 16-bit; lines 0 to 1") !=
+                   std::string::npos;
+        },
+        kPatience);
     EXPECT_NE(report.find("open, 16000 Hz, 2 channels, WAV 16-bit; lines 0 to 1; last error: none"),
-              std::string::npos) << report;
-    EXPECT_NE(report.find("source 1: hw:99,0: down; line 2; last error: cannot open the capture device"),
-              std::string::npos) << report;
+              std::string::npos)
+        << report;
+    EXPECT_NE(
+        report.find("source 1: hw:99,0: down; line 2; last error: cannot open the capture device"),
+        std::string::npos)
+        << report;
     b->release();
     report = statusReport(specs, path("run"));
     EXPECT_NE(report.find("source 0: file:" + path("s.wav") +
                           ": no program has the box open (the file is there: 16000 Hz, 2 channels, "
                           "WAV 16-bit, 5.0 s); lines 0 to 1"),
-              std::string::npos) << report;
-    EXPECT_NE(report.find("source 1: hw:99,0: no program has the box open (the device cannot be opened"),
-              std::string::npos) << report;
+              std::string::npos)
+        << report;
+    EXPECT_NE(
+        report.find("source 1: hw:99,0: no program has the box open (the device cannot be opened"),
+        std::string::npos)
+        << report;
 }
 
 } // namespace

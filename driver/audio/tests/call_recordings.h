@@ -39,7 +39,8 @@ inline void writeScene(const std::string& file, const ts::Scene& scene,
 {
     ts::ChannelOptions channel;
     channel.noiseDbm0 = noiseDbm0;
-    writeSoundFile(file, static_cast<int>(scene.sampleRate), format, ts::renderScene(scene, channel));
+    writeSoundFile(file, static_cast<int>(scene.sampleRate), format,
+                   ts::renderScene(scene, channel));
 }
 
 } // namespace cidbox::audio::test

@@ -26,9 +26,12 @@ using cidbox::test::ProgramEnv;
 using test::callOf;
 namespace ts = cidbox::testsignal;
 
-constexpr auto kPatience = 20s;  // generous for a loaded machine
+constexpr auto kPatience = 20s; // generous for a loaded machine
 
-std::filesystem::path cidboxCommand() { return cidbox::test::binDir() / "cidbox"; }
+std::filesystem::path cidboxCommand()
+{
+    return cidbox::test::binDir() / "cidbox";
+}
 
 // Every line of TEXT that holds WANT.
 std::vector<std::string> linesWith(const std::string& text, const std::string& want)
@@ -80,7 +83,8 @@ TEST_F(AudioProcess, MonitorShowsEachCallOnItsLineWhenItsBurstHasBeenHeard)
     };
     for (const Want& w : wants) {
         ASSERT_TRUE(monitor.waitForStdout(w.line, kPatience))
-            << w.line << "\n" << monitor.stdoutText() << monitor.stderrText();
+            << w.line << "\n"
+            << monitor.stdoutText() << monitor.stderrText();
         // Replayed at its real-time pace: never before its burst has ended.
         EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), w.end) << w.line;
     }
@@ -116,9 +120,11 @@ TEST_F(AudioProcess, StatusShowsSourcesRatesChannelsAndSignalLevels)
     EXPECT_TRUE(shown) << report;
     const std::vector<std::string> want = {
         "device: " + setting + ", from the environment variable CIDBOX_DEVICE",
-        "source 0: file:" + path("quiet.wav") + ": open, 8000 Hz, 1 channel, WAV 16-bit; line 0; last error: none",
+        "source 0: file:" + path("quiet.wav") +
+            ": open, 8000 Hz, 1 channel, WAV 16-bit; line 0; last error: none",
         "  line 0: no signal, 0 numbers",
-        "source 1: file:" + path("noisy.wav") + ": open, 16000 Hz, 2 channels, WAV float; lines 1 to 2; last error: none",
+        "source 1: file:" + path("noisy.wav") +
+            ": open, 16000 Hz, 2 channels, WAV float; lines 1 to 2; last error: none",
         "source 2: hw:CARD=Nowhere,DEV=0: down; line 3; last error: cannot open the capture device",
     };
     for (const std::string& w : want)
@@ -129,10 +135,11 @@ TEST_F(AudioProcess, StatusShowsSourcesRatesChannelsAndSignalLevels)
 
     auto after = env_.start(cidboxCommand(), {"status"});
     after.waitExit(kPatience);
-    EXPECT_FALSE(linesWith(after.stdoutText(), "source 1: file:" + path("noisy.wav") +
-                                                   ": no program has the box open (the file is there: "
-                                                   "16000 Hz, 2 channels, WAV float, 30.0 s); lines 1 to 2")
-                     .empty())
+    EXPECT_FALSE(
+        linesWith(after.stdoutText(), "source 1: file:" + path("noisy.wav") +
+                                          ": no program has the box open (the file is there: "
+                                          "16000 Hz, 2 channels, WAV float, 30.0 s); lines 1 to 2")
+            .empty())
         << after.stdoutText();
 }
 
@@ -143,7 +150,8 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     const std::string late = path("late.wav");
     ::setenv("CIDBOX_DEVICE", ("audio:file:" + late + "@2").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", env_.runtimeDir().c_str(), 1);
-    void* lib = ::dlopen((cidbox::test::realLibDir() / "libcidbox.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib =
+        ::dlopen((cidbox::test::realLibDir() / "libcidbox.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
     auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));
@@ -164,7 +172,7 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     int32_t n = 0;
     EXPECT_TRUE(cidbox::test::waitUntil(
         [&] {
-            const int32_t first = receive(0, buf);  // the file has nothing on line 0
+            const int32_t first = receive(0, buf); // the file has nothing on line 0
             EXPECT_TRUE(first == -1 || first == 0) << first;
             n = receive(1, buf);
             return n > 0;
@@ -182,14 +190,15 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
 struct DecodeCase {
     const char* what;
     std::vector<std::string> args;
-    std::vector<std::string> want;  // lines of standard output, in order
+    std::vector<std::string> want; // lines of standard output, in order
 };
 
 TEST_F(AudioProcess, DecodePrintsEveryMessageOfEveryFile)
 {
     ts::Scene stereo{16000, 2, 4, {}};
-    stereo.parts = {{0, 0.3, callOf(ts::CallStandard::Bell202, "5551234", "SMITH JOHN", "03211405")},
-                    {1, 2.0, callOf(ts::CallStandard::Dtmf, "4567")}};
+    stereo.parts = {
+        {0, 0.3, callOf(ts::CallStandard::Bell202, "5551234", "SMITH JOHN", "03211405")},
+        {1, 2.0, callOf(ts::CallStandard::Dtmf, "4567")}};
     auto withheld = callOf(ts::CallStandard::V23, "");
     withheld.fields.numberAbsent = 'P';
     auto broken = callOf(ts::CallStandard::Bell202, "5550000");
@@ -201,14 +210,17 @@ TEST_F(AudioProcess, DecodePrintsEveryMessageOfEveryFile)
     const std::string s = path("stereo.wav"), m = path("mono.flac");
 
     const std::vector<DecodeCase> cases = {
-        {"text", {s, m},
+        {"text",
+         {s, m},
          {s + "\t0\t0.300\tbell202\t5551234\tSMITH JOHN\t03-21 14:05",
-          s + "\t1\t2.000\tdtmf\t4567\t-\t-",
-          m + "\t0\t0.500\tv23\tP\t-\t-"}},
-        {"json", {"--json", m},
-         {"{\"file\":\"" + m + "\",\"channel\":0,\"offset\":0.500,\"standard\":\"v23\",\"accepted\":true,"
+          s + "\t1\t2.000\tdtmf\t4567\t-\t-", m + "\t0\t0.500\tv23\tP\t-\t-"}},
+        {"json",
+         {"--json", m},
+         {"{\"file\":\"" + m +
+          "\",\"channel\":0,\"offset\":0.500,\"standard\":\"v23\",\"accepted\":true,"
           "\"number\":\"P\",\"name\":\"\",\"datetime\":\"\"}"}},
-        {"all", {"--all", m},
+        {"all",
+         {"--all", m},
          {m + "\t0\t0.500\tv23\tP\t-\t-", m + "\t0\t2.500\tbell202\trejected: "}},
     };
     for (const DecodeCase& c : cases) {
@@ -232,14 +244,17 @@ TEST_F(AudioProcess, DecodePrintsEveryMessageOfEveryFile)
                 return at;
             };
             if (c.args[0] == std::string("--json")) {
-                EXPECT_EQ(lines[i].substr(0, lines[i].find("\"offset\"")), w.substr(0, w.find("\"offset\"")));
-                EXPECT_EQ(lines[i].substr(lines[i].find("\"standard\"")), w.substr(w.find("\"standard\"")));
+                EXPECT_EQ(lines[i].substr(0, lines[i].find("\"offset\"")),
+                          w.substr(0, w.find("\"offset\"")));
+                EXPECT_EQ(lines[i].substr(lines[i].find("\"standard\"")),
+                          w.substr(w.find("\"standard\"")));
                 continue;
             }
             EXPECT_EQ(lines[i].substr(0, tab(lines[i], 2)), w.substr(0, tab(w, 2))) << lines[i];
             const double got = std::stod(lines[i].substr(tab(lines[i], 2)));
             EXPECT_NEAR(got, std::stod(w.substr(tab(w, 2))), 0.05) << lines[i];
-            EXPECT_EQ(lines[i].substr(tab(lines[i], 3), w.size() - tab(w, 3)), w.substr(tab(w, 3))) << lines[i];
+            EXPECT_EQ(lines[i].substr(tab(lines[i], 3), w.size() - tab(w, 3)), w.substr(tab(w, 3)))
+                << lines[i];
         }
     }
 }
@@ -250,12 +265,14 @@ TEST_F(AudioProcess, DecodeGoesOnPastAFileItCannotReadAndSaysSo)
     one.parts = {{0, 0.2, callOf(ts::CallStandard::Bell202, "5551234")}};
     test::writeScene(path("one.wav"), one);
     cidbox::test::writeFile(path("text.wav"), "not a sound file");
-    auto p = env_.start(cidboxCommand(), {"decode", path("missing.wav"), path("text.wav"), path("one.wav")});
+    auto p = env_.start(cidboxCommand(),
+                        {"decode", path("missing.wav"), path("text.wav"), path("one.wav")});
     const auto status = p.waitExit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 1);
     EXPECT_NE(p.stdoutText().find("\t5551234\t"), std::string::npos) << p.stdoutText();
-    EXPECT_NE(p.stderrText().find(path("missing.wav") + ": cannot open the file"), std::string::npos)
+    EXPECT_NE(p.stderrText().find(path("missing.wav") + ": cannot open the file"),
+              std::string::npos)
         << p.stderrText();
     EXPECT_NE(p.stderrText().find(path("text.wav") + ": not a sound file"), std::string::npos)
         << p.stderrText();

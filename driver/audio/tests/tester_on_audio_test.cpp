@@ -57,4 +57,4 @@ TEST_F(TesterOnAudio, CallsInARecordingAppearOnTheirLines)
     EXPECT_EQ(items.size(), 2u) << session.dumpJson("Test");
 }
 
-}  // namespace
+} // namespace
