@@ -81,6 +81,7 @@ void SourceReader::fixLineCount(int n)
     countFixed_ = true;
     lines_ = n;
     queues_.resize(static_cast<std::size_t>(n));
+    last_.resize(static_cast<std::size_t>(n));
     status_.lines = n;
     status_.levels.resize(static_cast<std::size_t>(n));
 }
@@ -176,12 +177,19 @@ void SourceReader::deliver(int line, const std::vector<Message>& messages)
         // or a rejected message gives none.
         if (!msg.accepted || msg.number.empty())
             continue;
+        const std::string number = msg.number.substr(0, kMaxNumberChars);
+        const auto now = std::chrono::steady_clock::now();
+        auto& last = last_[static_cast<std::size_t>(line)];
+        const bool repeat = last.number == number && now - last.at < timings_.repeatWindow;
+        last = {number, now};
+        if (repeat)
+            continue;
         // Nobody is reading: the newest calls matter most, so the oldest goes.
         if (q.size() >= kQueueLimit) {
             q.pop_front();
             ++level.overflowed;
         }
-        q.push_back(msg.number.substr(0, kMaxNumberChars));
+        q.push_back(number);
         ++level.calls;
     }
 }

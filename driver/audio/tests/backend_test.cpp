@@ -301,6 +301,23 @@ TEST_F(AudioBackendTest, UnpluggedDeviceGivesItsQueueThenMinusOneAndComesBack)
     b->release();
 }
 
+TEST_F(AudioBackendTest, TheSameNumberAgainSoonIsTheSameCall)
+{
+    // A burst sent twice (0.1 s and 0.3 s) is one call; the same number
+    // 3 s later is a new one, and another number is never held back.
+    test::writeSoundFile(
+        path("twice.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+        {test::pulses(8000, 3.6, {{0.1, v(611)}, {0.3, v(611)}, {3.3, v(611)}, {3.35, v(612)}})});
+    BackendOptions o;
+    o.decoders = StandInDecoder::factory();
+    o.timings.repeatWindow = 1000ms;
+    auto b = makeAudioBackendWith({fileSpec(path("twice.wav"))}, std::move(o));
+    b->init();
+    std::map<int, std::vector<std::string>> got;
+    ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 3; }));
+    EXPECT_EQ(got[0], (std::vector<std::string>{"611", "611", "612"}));
+}
+
 TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
 {
     test::writeSoundFile(path("two.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
