@@ -319,6 +319,8 @@ def tolerance(opts, work):
                 c["extra"] = {k: v for k, v in per.items()
                               if not (k == "--twist" and standard != "dtmf")
                               and not (k == "--baud" and standard == "dtmf")}
+            if opts.only and opts.only not in name:
+                continue
             for rate in opts.rates.split(","):
                 path = os.path.join(work, "tol.wav")
                 write_recording(gen, path, standard, calls,
@@ -385,6 +387,7 @@ def main():
     p.add_argument("--hours", type=float, default=1.0)
     p.add_argument("--keep")
     p.add_argument("--show-wrong", action="store_true")
+    p.add_argument("--only", help="tolerance cases whose name holds this")
     opts = p.parse_args()
     global SHOW_WRONG
     SHOW_WRONG = opts.show_wrong

@@ -16,7 +16,7 @@ constexpr uint64_t kMaxBlocks = 30;      // and 300 ms at most
 constexpr uint64_t kMaxGapBlocks = 30;   // a longer pause ends the burst
 constexpr double kMinExplained = 0.2;    // share of the block's energy in the pair
 constexpr double kBlockGroupRatio = 2.5; // best tone over the next in its group, per block
-constexpr double kRunGroupRatio = 4;     // the same over a whole digit
+constexpr double kRunGroupRatio = 3;     // the same over a whole digit
 constexpr double kMaxTwist = 10;         // dB, either way
 
 struct Pair {
@@ -74,8 +74,8 @@ double quantile(std::vector<double> v, double q)
 
 DtmfReceiver::DtmfReceiver(std::size_t blockSize) : blockSize_(blockSize)
 {
-    // A tone at -50 dBm0 over a whole block.
-    const double a = std::pow(10.0, (-50 - 3.14) / 20);
+    // A tone at -56 dBm0 over a whole block.
+    const double a = std::pow(10.0, (-56 - 3.14) / 20);
     minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
 }
 

@@ -86,15 +86,18 @@ void rank(Ranked& r, uint8_t value, double metric)
 class Demodulator {
 public:
     // offsetHz moves both tones (a sender off its nominal frequencies).
+    // scale: the sender's tones off their nominal frequencies by this factor;
+    // offsetHz moves both a little more (measured on the second look).
     Demodulator(std::span<const float> x, double rate, Standard s, double offsetHz = 0,
-                bool withSoft = true)
+                bool withSoft = true, double scale = 1)
         : x_(x),
           rate_(rate),
           bit_(rate / 1200),
           std_(s),
-          mark_(x, kTwoPi * (tonesOf(s).mark + offsetHz) / rate),
-          space_(x, kTwoPi * (tonesOf(s).space + offsetHz) / rate),
-          shift_(kTwoPi * (tonesOf(s).mark - tonesOf(s).space) / rate)
+          scale_(scale),
+          mark_(x, kTwoPi * (tonesOf(s).mark * scale + offsetHz) / rate),
+          space_(x, kTwoPi * (tonesOf(s).space * scale + offsetHz) / rate),
+          shift_(kTwoPi * (tonesOf(s).mark - tonesOf(s).space) * scale / rate)
     {
         // The one-bit soft value at every whole-sample start.
         const auto n = x.size();
@@ -234,6 +237,7 @@ public:
 
     double bit() const { return bit_; }
     double rate() const { return rate_; }
+    double scale() const { return scale_; }
     Standard standard() const { return std_; }
     std::size_t size() const { return x_.size(); }
     std::span<const float> samples() const { return x_; }
@@ -243,6 +247,7 @@ private:
     double rate_;
     double bit_;
     Standard std_;
+    double scale_;
     Prefix mark_, space_;
     double shift_;
     mutable bool wholeSample_ = false;
@@ -266,6 +271,7 @@ struct Attempt {
 };
 
 constexpr int kMaxMarksBetweenBytes = 10;
+constexpr std::size_t kMaxFrames = 258; // type, length, 255 bytes, checksum
 // Soft retries: a weak byte may take its second to fourth reading when that
 // makes the checksum and every rule hold, only if the retry is cheap (its
 // cost, in log-likelihood units, at most kMaxPenalty) and clearly cheaper
@@ -371,7 +377,7 @@ void refine(const Demodulator& d, Attempt& a)
     std::optional<Demodulator> moved;
     const Demodulator* e = &d;
     if (std::fabs(offsetHz) > 4) {
-        moved.emplace(d.samples(), d.rate(), d.standard(), offsetHz, false);
+        moved.emplace(d.samples(), d.rate(), d.standard(), offsetHz, false, d.scale());
         e = &*moved;
         e->setWholeSampleKinks(whole);
         for (std::size_t k = 0; k < n; ++k)
@@ -391,21 +397,30 @@ void refine(const Demodulator& d, Attempt& a)
     a.window = n >= 3 ? 3 : 2;
 }
 
+// Frames bytes from t0 on until the message ends: no start bit after the
+// longest run of stop bits a sender may put between bytes, the carrier
+// gone, or the burst's end. The length byte is not trusted to say where it
+// ends: it is read again, better, on the second look.
 Attempt decodeFrom(const Demodulator& d, double t0)
 {
     Attempt a;
     const double nominal = d.bit();
     double bit = nominal;
     double start = t0;
-    std::size_t total = 3;            // type, length, checksum at least
     double strength = 0, typical = 0; // of the one-bit soft values so far
-    for (std::size_t k = 0; k < total; ++k) {
+    double metrics = 0;
+    for (std::size_t k = 0; k < kMaxFrames; ++k) {
         if (k > 0) {
             double p = a.frames.back().start + 10 * bit;
             // Extra stop bits between bytes: where the start bit should be,
             // a clear mark (half the bits' typical strength).
-            for (int m = 0; m < kMaxMarksBetweenBytes && d.soft(p) > 0.5 * typical; ++m)
+            int marks = 0;
+            while (marks <= kMaxMarksBetweenBytes && d.soft(p) > 0.5 * typical) {
                 p += bit;
+                ++marks;
+            }
+            if (marks > kMaxMarksBetweenBytes)
+                break;
             // Fine timing: the best fit near the prediction, followed halfway,
             // and the bit length corrected slowly (rate offsets).
             double best = p, bestFit = -1e300;
@@ -421,21 +436,24 @@ Attempt decodeFrom(const Demodulator& d, double t0)
             start = p + 0.5 * err;
             bit = std::clamp(bit + 0.02 * err, nominal * 0.95, nominal * 1.05);
         }
-        if (start + 10 * bit > double(d.size()) + 0.5 * bit) {
-            a.reason = "message cut short";
-            return a;
-        }
+        if (start + 10 * bit > double(d.size()) + 0.5 * bit)
+            break;
         ByteFrame f{start, bit, d.detect(start, bit)};
         if (k == 0 && !isKnownMessageType(f.ranked[0].value)) {
             a.reason = "no message";
             return a;
         }
-        if (k == 1)
-            total = std::size_t(f.ranked[0].value) + 3;
+        if (k >= 3 && f.ranked[0].metric < 0.2 * metrics / double(k))
+            break; // the carrier is gone
+        metrics += f.ranked[0].metric;
         for (int j = 0; j < 10; ++j)
             strength += std::fabs(d.soft(start + j * bit));
         typical = strength / (10.0 * double(k + 1));
         a.frames.push_back(f);
+    }
+    if (a.frames.size() < 3) {
+        a.reason = "message cut short";
+        return a;
     }
     a.complete = true;
     return a;
@@ -457,6 +475,12 @@ bool carrierHeld(const Attempt& a)
 // Checks the best reading; when it fails, the bounded soft retry.
 void judge(const Demodulator& d, Attempt& a)
 {
+    const std::size_t total = std::size_t(a.frames[1].ranked[0].value) + 3;
+    if (total > a.frames.size()) {
+        a.message.reason = "message cut short";
+        return;
+    }
+    a.frames.resize(total); // anything after it: trailing bits or a repeat
     const std::size_t n = a.frames.size();
     std::vector<uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -588,15 +612,12 @@ Attempt decodeStandard(const Demodulator& d)
         Attempt a = decodeFrom(d, t0);
         if (a.complete) {
             // The second look (neighbours in each correlation) first; the
-            // plain reading when that one fails. Both framed the same bytes:
-            // a second look that reads another length byte is not used.
+            // plain reading when that one fails.
             Attempt second = a;
             refine(d, second);
-            if (second.frames[1].ranked[0].value == a.frames[1].ranked[0].value) {
-                judge(d, second);
-                if (second.message.accepted)
-                    return second;
-            }
+            judge(d, second);
+            if (second.message.accepted)
+                return second;
             judge(d, a);
             if (a.message.accepted)
                 return a;
@@ -620,10 +641,23 @@ FskDecode decodeFskBurst(std::span<const float> x, double rate)
     FskDecode out;
     if (x.size() < static_cast<std::size_t>(40 * rate / 1200))
         return out;
-    const Demodulator bell(x, rate, Standard::Bell202);
-    const Demodulator v23(x, rate, Standard::V23);
-    Attempt a = decodeStandard(bell);
-    Attempt b = decodeStandard(v23);
+    // Senders off their nominal tones (up to 2 %) blur a ten-bit frame's
+    // correlation: when the nominal tones find nothing, the tones a little
+    // off are tried, the nearest first.
+    Attempt a, b;
+    for (const double scale : {1.0, 0.99, 1.01, 0.98, 1.02}) {
+        const Demodulator bell(x, rate, Standard::Bell202, 0, true, scale);
+        const Demodulator v23(x, rate, Standard::V23, 0, true, scale);
+        Attempt sa = decodeStandard(bell);
+        Attempt sb = decodeStandard(v23);
+        const bool first = scale == 1.0;
+        if (first || sa.message.accepted || (!a.message.accepted && sa.complete && !a.complete))
+            a = std::move(sa);
+        if (first || sb.message.accepted || (!b.message.accepted && sb.complete && !b.complete))
+            b = std::move(sb);
+        if (a.message.accepted || b.message.accepted)
+            break;
+    }
 
     auto fill = [&](const Attempt& at, Standard s) {
         out.found = at.complete || at.reason == "message cut short";
@@ -675,8 +709,8 @@ FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), bloc
     // Longest burst: seizure, mark and a 255-byte message, with room.
     maxBlocks_ = static_cast<std::size_t>(3.6 * rate / double(blockSize));
     ring_.assign((maxBlocks_ + 16) * blockSize, 0.0f);
-    // A tone at -50 dBm0 fills a block's bin with (A N / 2)^2.
-    const double a = std::pow(10.0, (-50 - 3.14) / 20);
+    // A tone at -56 dBm0 fills a block's bin with (A N / 2)^2.
+    const double a = std::pow(10.0, (-56 - 3.14) / 20);
     minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
 }
 

@@ -56,9 +56,21 @@ struct LineDecoder::Impl {
     // Second-order high-pass at 300 Hz: DC offset and mains hum out.
     double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
     std::vector<float> block; // internal samples of the block being filled
-    // The same samples before the high-pass: the FSK decoder models the
-    // phase of each tone, which the filter would turn differently.
+    // The same samples through a gentler high-pass (150 Hz, fourth order)
+    // for the FSK decoder: it models the phase of each tone, which the
+    // 300 Hz filter would turn too differently; DC and hum still go.
     std::vector<float> raw;
+    struct Section {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double step(double x)
+        {
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    Section gentle[2];
     uint64_t blocks = 0; // blocks done
     std::array<float, kLanes> coef{};
     double level = 0; // smoothed mean square
@@ -100,6 +112,13 @@ struct LineDecoder::Impl {
         hb2 = hb0;
         ha1 = -2 * c / a0;
         ha2 = (1 - alpha) / a0;
+        for (int k = 0; k < 2; ++k) {
+            const double q = k == 0 ? 0.5412 : 1.3066;
+            const double w2 = 2 * kPi * 150 / rate, al = std::sin(w2) / (2 * q), c2 = std::cos(w2);
+            const double n0 = 1 + al;
+            gentle[k] = {(1 + c2) / 2 / n0, -(1 + c2) / n0, (1 + c2) / 2 / n0, -2 * c2 / n0,
+                         (1 - al) / n0};
+        }
         for (std::size_t i = 0; i < kLanes; ++i)
             coef[i] = static_cast<float>(2 * std::cos(2 * kPi * kBins[i] / rate));
         block.reserve(blockSize);
@@ -115,7 +134,7 @@ struct LineDecoder::Impl {
             const std::size_t at = block.size();
             const std::size_t take = std::min(n, blockSize - at);
             block.resize(at + take);
-            raw.insert(raw.end(), v, v + take);
+            raw.resize(at + take);
             // Transposed direct form II in double: stable at any rate.
             double z1 = hz1, z2 = hz2;
             for (std::size_t i = 0; i < take; ++i) {
@@ -124,6 +143,7 @@ struct LineDecoder::Impl {
                 z1 = hb1 * x - ha1 * y + z2;
                 z2 = hb2 * x - ha2 * y;
                 block[at + i] = static_cast<float>(y);
+                raw[at + i] = static_cast<float>(gentle[1].step(gentle[0].step(x)));
             }
             hz1 = z1;
             hz2 = z2;

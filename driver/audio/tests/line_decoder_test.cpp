@@ -261,3 +261,65 @@ TEST(LineDecoder, LevelFollowsTheSignal)
 }
 
 } // namespace
+
+namespace {
+
+// What a line and a sender may do, at 20 dB SNR: each standard still reads
+// exactly.
+TEST(LineDecoder, ToleratesTheLineAndTheSender)
+{
+    struct Condition {
+        const char* label;
+        double frequencyScale = 1, bitRateScale = 1, level = -13, twist = 0;
+        ChannelOptions channel;
+    };
+    auto ch = [](auto set) {
+        ChannelOptions c;
+        c.snrDb = 20;
+        set(c);
+        return c;
+    };
+    const std::vector<Condition> conditions = {
+        {"tones 2% low", 0.98, 1, -13, 0, ch([](ChannelOptions&) {})},
+        {"tones 2% high", 1.02, 1, -13, 0, ch([](ChannelOptions&) {})},
+        {"bit rate 2% low", 1, 0.98, -13, 0, ch([](ChannelOptions&) {})},
+        {"bit rate 2% high", 1, 1.02, -13, 0, ch([](ChannelOptions&) {})},
+        {"-45 dBm0", 1, 1, -45, 0, ch([](ChannelOptions&) {})},
+        {"-5 dBm0", 1, 1, -5, 0, ch([](ChannelOptions&) {})},
+        {"twist +8 dB", 1, 1, -13, 8, ch([](ChannelOptions&) {})},
+        {"twist -8 dB", 1, 1, -13, -8, ch([](ChannelOptions&) {})},
+        {"hum at the signal's level", 1, 1, -13, 0, ch([](ChannelOptions& c) { c.humDb = 0; })},
+        {"DC offset", 1, 1, -13, 0, ch([](ChannelOptions& c) { c.dcOffset = 0.1; })},
+        {"10% clipped", 1, 1, -13, 0, ch([](ChannelOptions& c) { c.clipFraction = 0.1; })},
+        {"telephone band", 1, 1, -13, 0, ch([](ChannelOptions& c) { c.bandPass = true; })},
+    };
+    const std::vector<CallSpec> calls = {
+        fsk(CallStandard::Bell202, FskFormat::Mdmf, {"2125551234", 0, "SMITH,JOHN", 0, "12311059"}),
+        fsk(CallStandard::V23, FskFormat::Mdmf, {"0301234567", 0, "ROSSI ANNA", 0, "07081920"}),
+        dtmf(DtmfForm::AC, {"4512345678", 0, "", 0, ""}),
+    };
+    for (const Condition& c : conditions) {
+        for (CallSpec call : calls) {
+            SCOPED_TRACE(std::string(c.label) + " " + std::to_string(int(call.standard)));
+            if (call.standard == CallStandard::Dtmf && c.bitRateScale != 1)
+                continue;
+            if (call.standard != CallStandard::Dtmf && c.twist != 0)
+                continue;
+            call.frequencyScale = call.standard == CallStandard::Dtmf
+                                      ? 1 + (c.frequencyScale - 1) * 0.75 // DTMF: 1.5 %
+                                      : c.frequencyScale;
+            call.bitRateScale = c.bitRateScale;
+            call.levelDbm0 = c.level;
+            call.twistDb = c.twist;
+            Scene s;
+            s.seconds = 3;
+            s.parts.push_back({0, 0.4, call});
+            const auto got = accepted(decodeAll(renderScene(s, c.channel)[0], 8000));
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].number, call.fields.number);
+            EXPECT_EQ(got[0].name, call.fields.name);
+        }
+    }
+}
+
+} // namespace
