@@ -363,8 +363,9 @@ TEST_F(ModemBackendTest, ModemWithoutCallerIdAnswersMinusOne)
     const auto cmds = modem.commands();
     for (const std::string_view c : kCallerIdCommands)
         EXPECT_NE(std::find(cmds.begin(), cmds.end(), c), cmds.end()) << c;
-    EXPECT_NE(statusReport({modem.path()}).find("took none of the caller-ID commands"),
-              std::string::npos);
+    // The line answers -1 before the status file has caught up.
+    EXPECT_TRUE(waitReport(modem.path(), "took none of the caller-ID commands"))
+        << statusReport({modem.path()});
 }
 
 TEST_F(ModemBackendTest, ResetSeenOnTheLineReArmsCallerId)
@@ -548,12 +549,12 @@ TEST_F(ModemBackendTest, StatusReportComesFromTheProgramHoldingThePorts)
     auto box = start({modem.path(), missing});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     ASSERT_TRUE(waitAnswer(*box, 0, 0));
-    std::this_thread::sleep_for(50ms);
+    const std::string line0 = "line 0: " + modem.path() +
+                              ": open, caller-ID on with AT+VCID=1, last error: none (program " +
+                              std::to_string(::getpid()) + ")";
+    EXPECT_TRUE(waitReport(modem.path(), line0)) << statusReport({modem.path()});
     const std::string report = statusReport({modem.path(), missing});
-    EXPECT_NE(report.find("line 0: " + modem.path() + ": open, caller-ID on with AT+VCID=1, last error: none (program " +
-                          std::to_string(::getpid()) + ")"),
-              std::string::npos)
-        << report;
+    EXPECT_NE(report.find(line0), std::string::npos) << report;
     EXPECT_NE(report.find("line 1: " + missing + ": not open, last error: cannot open"), std::string::npos)
         << report;
     box->release();
