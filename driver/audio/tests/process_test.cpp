@@ -97,6 +97,35 @@ TEST_F(AudioProcess, MonitorShowsEachCallOnItsLineWhenItsBurstHasBeenHeard)
     monitor.stop();
 }
 
+// A capture device through ALSA (its file plugin standing in for a sound
+// card, faster than real time): the call on its second channel is line 1.
+TEST_F(AudioProcess, MonitorHearsACallThroughACaptureDevice)
+{
+    ts::Scene card{16000, 2, 4, {}};
+    card.parts = {{1, 0.5, callOf(ts::CallStandard::Bell202, "2125550123", "ACME")}};
+    ts::ChannelOptions clean;
+    test::writeRaw(path("card.raw"), "S16_LE", ts::renderScene(card, clean));
+    const std::string conf = test::useTestAlsaConfig(env_.dir().path().string());
+    const std::string device = test::testDevice("card", 16000, "S16_LE", 2);
+    env_.useLibDir({});
+    env_.set("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + conf);
+    env_.set("CIDBOX_DEVICE", "audio:" + device);
+    auto monitor = env_.start(cidboxCommand(), {"monitor", "--json"});
+    ASSERT_TRUE(monitor.waitForStdout("\"line\":1,\"number\":\"2125550123\"", kPatience))
+        << monitor.stdoutText() << monitor.stderrText();
+    auto status = env_.start(cidboxCommand(), {"status"});
+    status.waitExit(kPatience);
+    EXPECT_FALSE(
+        linesWith(status.stdoutText(),
+                  "source 0: " + device + ": open, 16000 Hz, 2 channels, S16_LE; lines 0 to 1")
+            .empty())
+        << status.stdoutText();
+    monitor.stop();
+    const std::string out = monitor.stdoutText();
+    EXPECT_EQ(linesWith(out, "\"event\":\"call\"").size(), 1u) << out;
+    EXPECT_TRUE(linesWith(out, "\"event\":\"error\"").empty()) << out;
+}
+
 TEST_F(AudioProcess, StatusShowsSourcesRatesChannelsAndSignalLevels)
 {
     ts::Scene quiet{8000, 1, 30, {}};
