@@ -72,6 +72,17 @@ def audio_seconds(path):
 
 # --- parsing raw message bytes (for decoders that only print bytes) ---------
 
+def plausible(fields):
+    """The field rules any receiver applies: a number of digits (or P/O), a
+    printable name."""
+    n = fields["number"]
+    if not (n in ("P", "O") or (0 < len(n) <= 20 and all(c in "0123456789*#+" for c in n))):
+        return None
+    if any(ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 for c in fields["name"]):
+        return None
+    return fields
+
+
 def parse_message(b):
     """Caller-ID fields from message bytes, or None when any check fails."""
     if len(b) < 3 or len(b) != b[1] + 3 or sum(b) & 0xFF:
@@ -80,7 +91,7 @@ def parse_message(b):
     if b[0] == 0x04:
         if len(body) < 9:
             return None
-        return {"number": body[8:].decode("latin-1"), "name": ""}
+        return plausible({"number": body[8:].decode("latin-1"), "name": ""})
     if b[0] != 0x80:
         return None
     out = {"number": "", "name": ""}
@@ -99,7 +110,7 @@ def parse_message(b):
         elif t == 0x07:
             out["name"] = v.decode("latin-1")
         i += 2 + n
-    return out if out["number"] else None
+    return plausible(out) if out["number"] else None
 
 
 def messages_in_bytes(data):
