@@ -138,7 +138,8 @@ def run_timed(args, **kw):
 
 
 def ours(build, path, standard):
-    out, cpu = run_timed([os.path.join(build, "bin", "cid_decode_file"), path], text=True)
+    out, cpu = run_timed([os.path.join(build, "bin", "cid_decode_file"), path], text=True,
+                         encoding="latin-1")
     found = []
     for line in out.stdout.splitlines():
         f = line.split("\t")

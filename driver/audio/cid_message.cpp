@@ -46,13 +46,14 @@ bool validNumber(std::string_view s)
     return true;
 }
 
-// Printable ASCII and the Latin-1 letters; no control characters.
+// Printable ASCII (the 7-bit alphabet the standards name): a name byte
+// with its top bit set is a bit error, not a letter.
 bool validName(std::string_view s)
 {
     if (s.empty() || s.size() > kMaxNameChars)
         return false;
     for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+        if (c < 0x20 || c >= 0x7F)
             return false;
     return true;
 }

@@ -709,18 +709,20 @@ FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), bloc
     // Longest burst: seizure, mark and a 255-byte message, with room.
     maxBlocks_ = static_cast<std::size_t>(3.6 * rate / double(blockSize));
     ring_.assign((maxBlocks_ + 16) * blockSize, 0.0f);
+    filteredRing_ = ring_;
     // A tone at -56 dBm0 fills a block's bin with (A N / 2)^2.
     const double a = std::pow(10.0, (-56 - 3.14) / 20);
     minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
 }
 
-void FskReceiver::block(const float* x, uint64_t first, double tone, double total,
-                        std::vector<Burst>& out)
+void FskReceiver::block(const float* x, const float* filtered, uint64_t first, double tone,
+                        double total, std::vector<Burst>& out)
 {
     (void)total;
     // The ring holds a whole number of blocks, so a block never wraps.
     const std::size_t at = static_cast<std::size_t>(first % ring_.size());
     std::copy_n(x, blockSize_, ring_.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy_n(filtered, blockSize_, filteredRing_.begin() + static_cast<std::ptrdiff_t>(at));
     next_ = first + blockSize_;
 
     if (floor_ < 0)
@@ -768,6 +770,13 @@ void FskReceiver::finish(std::vector<Burst>& out)
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = ring_[(begin + i) % cap];
     FskDecode d = decodeFskBurst(x, rate_);
+    if (!d.message.accepted) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = filteredRing_[(begin + i) % cap];
+        FskDecode f = decodeFskBurst(x, rate_);
+        if (f.message.accepted || !d.found)
+            d = std::move(f);
+    }
     if (d.found)
         out.push_back({begin, std::move(d)});
 }

@@ -56,10 +56,10 @@ struct LineDecoder::Impl {
     // Second-order high-pass at 300 Hz: DC offset and mains hum out.
     double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
     std::vector<float> block; // internal samples of the block being filled
-    // The same samples through a gentler high-pass (150 Hz, fourth order)
-    // for the FSK decoder: it models the phase of each tone, which the
-    // 300 Hz filter would turn too differently; DC and hum still go.
-    std::vector<float> raw;
+    // The same samples as they came, and through a gentler high-pass (150
+    // Hz, fourth order), for the FSK decoder: it models the phase of each
+    // tone, which any high-pass turns a little differently.
+    std::vector<float> raw, gentleOut;
     struct Section {
         double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
         double step(double x)
@@ -135,6 +135,7 @@ struct LineDecoder::Impl {
             const std::size_t take = std::min(n, blockSize - at);
             block.resize(at + take);
             raw.resize(at + take);
+            gentleOut.resize(at + take);
             // Transposed direct form II in double: stable at any rate.
             double z1 = hz1, z2 = hz2;
             for (std::size_t i = 0; i < take; ++i) {
@@ -143,7 +144,8 @@ struct LineDecoder::Impl {
                 z1 = hb1 * x - ha1 * y + z2;
                 z2 = hb2 * x - ha2 * y;
                 block[at + i] = static_cast<float>(y);
-                raw[at + i] = static_cast<float>(gentle[1].step(gentle[0].step(x)));
+                raw[at + i] = v[i];
+                gentleOut[at + i] = static_cast<float>(gentle[1].step(gentle[0].step(x)));
             }
             hz1 = z1;
             hz2 = z2;
@@ -182,13 +184,14 @@ struct LineDecoder::Impl {
         double tone = 0;
         for (std::size_t k = kFskLanes[0]; k < kFskLanes[1]; ++k)
             tone += energy[k];
-        fsk.block(raw.data(), first, tone, sumSquares, fskOut);
+        fsk.block(raw.data(), gentleOut.data(), first, tone, sumSquares, fskOut);
         std::array<float, 8> dt;
         std::copy_n(energy.begin(), 8, dt.begin());
         dtmf.block(blocks, dt, sumSquares, dtmfOut);
         ++blocks;
         block.clear();
         raw.clear();
+        gentleOut.clear();
     }
 
     void deliver(std::vector<Message>& out)
@@ -272,6 +275,7 @@ void LineDecoder::flush(std::vector<Message>& out)
         while (d.block.size() < d.blockSize) {
             d.block.push_back(0.0f);
             d.raw.push_back(0.0f);
+            d.gentleOut.push_back(0.0f);
         }
         d.runBlock();
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target for the caller-ID message rules: any bytes as an FSK
 // message and as DTMF symbols. Whatever comes in, an accepted message holds
-// a number of 1 to 20 digits (or P / O), a name without control characters
+// a number of 1 to 20 digits (or P / O), a name of printable ASCII
 // and a date of 8 digits or none; a refused one holds no number and says why.
 #include "cid_message.h"
 
@@ -28,7 +28,7 @@ void check(const ParsedMessage& m)
                 std::abort();
         }
     for (unsigned char c : m.name)
-        if (c < 0x20 || c == 0x7F)
+        if (c < 0x20 || c >= 0x7F)
             std::abort();
     if (!m.dateTime.empty() && m.dateTime.size() != 8)
         std::abort();

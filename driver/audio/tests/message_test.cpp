@@ -74,6 +74,8 @@ TEST(FskMessage, Refused)
         {"letters in the number", mdmf({{param::kNumber, "55A1234"}}), "bad number"},
         {"control character in the name", mdmf({{param::kNumber, "1"}, {param::kName, "A\x07"}}),
          "bad name"},
+        {"top bit set in the name", mdmf({{param::kNumber, "1"}, {param::kName, "JO\xC8N"}}),
+         "bad name"},
         {"parameter overruns the message", frame(0x80, bytes({0x02, 0x09, '1', '2'})),
          "parameter length disagrees with the message"},
         {"parameter repeated", mdmf({{param::kNumber, "123"}, {param::kNumber, "456"}}),
