@@ -51,7 +51,7 @@ int reportOutcome(sim::Outcome o, sim::SimBox& box, uint32_t line)
         return kExitOk;
     case sim::Outcome::NoSuchLine:
         throw UsageError("line " + std::to_string(line) + " is outside the box, which has " +
-                         std::to_string(box.status().lines) + " lines");
+                         std::to_string(box.status(reportAlways).lines) + " lines");
     case sim::Outcome::Unplugged:
         reportAlways("the simulated box is unplugged; plug it in with: cidbox sim plug");
         return kExitFailed;
@@ -139,8 +139,9 @@ int simDemo(const DemoOptions& opts)
     std::mt19937 rng(std::random_device{}());
     uint64_t placed = 0;
     while (!stopRequested() && (count == 0 || placed < count)) {
-        const sim::Status st = box->status();
-        const uint32_t line = std::uniform_int_distribution<uint32_t>(0, st.lines - 1)(rng);
+        const sim::Status st = box->status(reportAlways);
+        const uint32_t line =
+            std::uniform_int_distribution<uint32_t>(0, st.lines > 0 ? st.lines - 1 : 0)(rng);
         const std::string number = demoNumber(rng);
         const sim::Outcome o = box->placeCall(line, number, reportAlways);
         if (o == sim::Outcome::Ok) {
@@ -172,7 +173,7 @@ const char* typeName(int type)
 
 void printSimStatus(sim::SimBox& box)
 {
-    const sim::Status st = box.status();
+    const sim::Status st = box.status(reportAlways);
     std::printf("simulated box: %s\n", st.path.c_str());
     std::printf("lines: %u\n", st.lines);
     std::printf("plugged in: %s\n", st.plugged ? "yes" : "no");
@@ -182,9 +183,10 @@ void printSimStatus(sim::SimBox& box)
         std::printf("device type: %d (%s), set by process %ld\n", st.type, typeName(st.type),
                     st.typePid);
     std::printf("calls placed:");
-    for (uint32_t i = 0; i < st.lines; ++i)
+    for (uint32_t i = 0; i < st.lines && i < static_cast<uint32_t>(sim::kMaxLines); ++i)
         std::printf(" line %u: %llu%s", i, static_cast<unsigned long long>(st.placed[i]),
-                    i + 1 < st.lines ? "," : "\n");
+                    i + 1 < st.lines ? "," : "");
+    std::printf("\n");
 }
 
 namespace {

@@ -1,14 +1,19 @@
 // Nanoseconds per BX_ReceiveCID and BX_GetCount on the simulated box, the
 // two calls every program makes at every poll (dial: every line, 50 times
-// a second). Each figure is the median of 10 repetitions.
+// a second). Each figure is the median of 10 repetitions. Beside them, the
+// price of the lock that makes the operations safe from any thread: the
+// same answer from the backend without the lock, the lock alone, and the
+// call with several threads polling at once.
 #include "cidbox.h"
 
 #include "core/diag.h"
+#include "sim/sim_backend.h"
 #include "sim/sim_box.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +29,35 @@ void ReceiveNothingNew(benchmark::State& state)
     }
 }
 BENCHMARK(ReceiveNothingNew)->Repetitions(10)->ReportAggregatesOnly(true);
+// Several threads polling at once: each call waits for the others' lock.
+BENCHMARK(ReceiveNothingNew)->Threads(2)->Threads(4)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The baseline: the simulated box's own answer, as the library gives it,
+// without the lock around it.
+void ReceiveNothingNewWithoutTheLock(benchmark::State& state)
+{
+    auto backend = cidbox::makeSimBackend();
+    backend->init();
+    char buffer[CIDBOX_BUFFER_SIZE];
+    int32_t line = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(backend->receive(line, buffer));
+        line = (line + 1) & 3;
+    }
+}
+BENCHMARK(ReceiveNothingNewWithoutTheLock)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The lock alone, taken and given back with no one else wanting it.
+void LockAlone(benchmark::State& state)
+{
+    static std::mutex mutex;
+    for (auto _ : state) {
+        mutex.lock();
+        benchmark::ClobberMemory();
+        mutex.unlock();
+    }
+}
+BENCHMARK(LockAlone)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void GetCount(benchmark::State& state)
 {

@@ -1,18 +1,30 @@
 #include "diag.h"
 
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <mutex>
-#include <set>
 
 namespace cidbox {
 
 void reportOnce(const std::string& message)
 {
+    // Kept as hashes of the most recent distinct messages: a message is
+    // not repeated while it stays among them, and a process that meets
+    // endless different messages (settings made up in a loop) keeps a
+    // fixed few bytes.
     static std::mutex mutex;
-    static std::set<std::string> printed;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!printed.insert(message).second)
-        return;
+    static std::deque<size_t> recent;
+    const size_t h = std::hash<std::string>{}(message);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t r : recent)
+            if (r == h)
+                return;
+        if (recent.size() >= kRememberedMessages)
+            recent.pop_front();
+        recent.push_back(h);
+    }
     reportAlways(message);
 }
 

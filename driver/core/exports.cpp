@@ -14,20 +14,33 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
-std::unique_ptr<cidbox::Backend> g_backend;
+// Any thread may call any of the five operations at any time. One lock
+// guards the backend for the length of each call; BX_Init and BX_Free
+// build and tear a backend down outside it (in turn, under a lock of their
+// own), so that a slow device set-up never holds up another thread's
+// BX_ReceiveCID: meanwhile it gets the answers of no box.
+std::mutex g_mutex;
+std::unique_ptr<cidbox::Backend> g_backend;  // guarded by g_mutex
+std::mutex g_lifecycle;                      // one BX_Init or BX_Free at a time
 
-void dropBackend() noexcept
+std::unique_ptr<cidbox::Backend> takeBackend()
 {
-    if (!g_backend)
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return std::move(g_backend);
+}
+
+void dropBackend(std::unique_ptr<cidbox::Backend> backend) noexcept
+{
+    if (!backend)
         return;
     try {
-        g_backend->release();
+        backend->release();
     } catch (...) {
     }
-    g_backend.reset();
 }
 
 } // namespace
@@ -38,21 +51,28 @@ int32_t CIDBOX_CALL BX_Init(void)
 {
     // Every BX_Init reads the device setting afresh and starts a new
     // session with the box: numbers that arrived before it are not given.
-    dropBackend();
+    std::lock_guard<std::mutex> life(g_lifecycle);
+    dropBackend(takeBackend());
+    std::unique_ptr<cidbox::Backend> backend;
+    int32_t result = 0;
     try {
-        auto backend = cidbox::makeBackend(cidbox::readDeviceSetting());
+        backend = cidbox::makeBackend(cidbox::readDeviceSetting());
         backend->init();
-        g_backend = std::move(backend);
-        return 0;
     } catch (...) {
-        g_backend = cidbox::makeMissingBackend();
-        return -1;
+        backend = cidbox::makeMissingBackend();
+        result = -1;
     }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_backend = std::move(backend);
+    return result;
 }
 
 int32_t CIDBOX_CALL BX_SetType(int32_t type)
 {
-    if (!g_backend || type < CIDBOX_TYPE_KA1_LX1 || type > CIDBOX_TYPE_LX4_KA4_LX16_KA16)
+    if (type < CIDBOX_TYPE_KA1_LX1 || type > CIDBOX_TYPE_LX4_KA4_LX16_KA16)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_backend)
         return -1;
     try {
         g_backend->setType(type);
@@ -64,6 +84,7 @@ int32_t CIDBOX_CALL BX_SetType(int32_t type)
 
 int32_t CIDBOX_CALL BX_GetCount(void)
 {
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_backend)
         return 0;
     try {
@@ -76,17 +97,22 @@ int32_t CIDBOX_CALL BX_GetCount(void)
 
 int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
 {
-    if (!g_backend || buffer == nullptr)
+    if (buffer == nullptr)
         return -1;
     const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(line) & 0xffffu);
     // The backend writes into a scratch buffer of its own; the caller gets
     // at most 15 characters and the zero byte, whatever the backend did.
     char scratch[CIDBOX_BUFFER_SIZE] = {};
     int32_t r;
-    try {
-        r = g_backend->receive(index, scratch);
-    } catch (...) {
-        return -1;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_backend)
+            return -1;
+        try {
+            r = g_backend->receive(index, scratch);
+        } catch (...) {
+            return -1;
+        }
     }
     if (r <= 0)
         return r < 0 ? -1 : 0;
@@ -100,7 +126,8 @@ int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
 
 int32_t CIDBOX_CALL BX_Free(void)
 {
-    dropBackend();
+    std::lock_guard<std::mutex> life(g_lifecycle);
+    dropBackend(takeBackend());
     return 0;
 }
 

@@ -1,11 +1,23 @@
-// The private folder that holds the simulated box of this user session:
-// $XDG_RUNTIME_DIR/cidbox, or ${TMPDIR:-/tmp}/cidbox-UID where no runtime
-// folder is set. Only a folder of our own user with no access for others
-// is used; one that is open to others is made private, one that belongs to
-// someone else (or is a symbolic link) is refused.
+// The private folder that holds the simulated box and the modem status
+// files of this user. It is looked up once per open and checked through a
+// descriptor (no symbolic link, owner, mode), so a folder swapped in later
+// cannot slip past the checks. Where it is, the first that applies:
+//
+//   1. $XDG_RUNTIME_DIR/cidbox, when XDG_RUNTIME_DIR is an absolute path
+//      to a folder of this user that no one else may write in;
+//   2. $TMPDIR/cidbox-UID, when TMPDIR is such a folder (a temporary folder
+//      of the user's own, as pam_tmpdir makes);
+//   3. ~/.cache/cidbox, in the home folder ($HOME when it is this user's,
+//      else the one in the password database).
+//
+// A shared folder such as /tmp is never used: another user could create
+// the name first and take the box over or deny it. A folder of another
+// user is never written in (root with a user's XDG_RUNTIME_DIR keeps its
+// own box), so each user's state stays apart.
 #pragma once
 
-#include "diag.h"
+#include "core/diag.h"
+#include "core/unique_fd.h"
 
 #include <optional>
 #include <string>
@@ -13,15 +25,13 @@
 namespace cidbox {
 
 struct StateDir {
-    int fd = -1;       // open O_DIRECTORY descriptor; the owner closes it
-    std::string path;
+    UniqueFd fd;       // open O_DIRECTORY descriptor of the checked folder
+    std::string path;  // for messages and for tools that need a path
 };
 
-// The folder's path, without creating or checking anything.
-std::string stateDirPath();
-
-// Creates the folder if needed, checks owner and mode. On refusal returns
-// nothing and says why in *error.
+// Finds the folder, creates what is missing (mode 0700) and checks it; a
+// folder open to others is made private (with a message through diag).
+// On refusal returns nothing and says why in *error.
 std::optional<StateDir> openStateDir(const Diag& diag, std::string* error);
 
 } // namespace cidbox

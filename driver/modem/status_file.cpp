@@ -1,5 +1,8 @@
 #include "status_file.h"
 
+#include "core/diag.h"
+#include "core/state_dir.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,21 +95,13 @@ std::string deviceCheck(const std::string& device)
 
 std::optional<std::string> privateRuntimeDir()
 {
-    std::string path;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        path = std::string(runtime) + "/cidbox";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/cidbox-" +
-               std::to_string(::geteuid());
-    }
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    std::string error;
+    auto dir = openStateDir(reportOnce, &error);
+    if (!dir) {
+        reportOnce(error + "; the modem lines' status is not kept");
         return std::nullopt;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return std::nullopt;
-    return path;
+    }
+    return dir->path;
 }
 
 std::string formatStatus(long pid, const std::vector<LineStatus>& lines)

@@ -1,7 +1,7 @@
 // The modem lines' state for `cidbox status`, which runs in another process
 // than the program holding the ports: each program with open modem lines
 // keeps a small file modem-PID.status in the private runtime folder
-// ($XDG_RUNTIME_DIR/cidbox, or ${TMPDIR:-/tmp}/cidbox-UID), mode 0600,
+// (see state_dir.h), mode 0600,
 // replaced whole on every change and removed when the lines are released.
 #pragma once
 
@@ -13,8 +13,8 @@
 
 namespace cidbox::modem {
 
-// The private folder (created 0700 when missing); empty when it belongs to
-// someone else, is a symbolic link, or cannot be made.
+// The private folder of the simulated box, checked through a descriptor
+// (openStateDir); empty, after saying why once, when it cannot be used.
 std::optional<std::string> privateRuntimeDir();
 
 std::string formatStatus(long pid, const std::vector<LineStatus>& lines);

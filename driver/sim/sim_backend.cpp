@@ -11,8 +11,9 @@ namespace cidbox {
 namespace {
 
 // How often BX_GetCount checks that the state file on disk is still the
-// one mapped (it may have been deleted and made anew).
-constexpr long kReplaceCheckSeconds = 1;
+// one mapped (it may have been deleted and made anew), or tries again to
+// open a box that could not be opened.
+constexpr long kRecheckSeconds = 1;
 
 long coarseSeconds()
 {
@@ -25,13 +26,11 @@ class SimBackend final : public Backend {
 public:
     void init() override
     {
-        std::string error;
-        box_ = sim::SimBox::open(reportOnce, &error);
-        if (!box_) {
-            reportOnce(error + "; the simulated box is missing");
-            return;
-        }
-        reader_.emplace(*box_);
+        release();
+        // A program must not hang in BX_Init: a box locked by another
+        // process for longer than a writer ever needs is missing for now,
+        // and tried again at later calls.
+        tryOpen(sim::Wait::Briefly);
         lastCheck_ = coarseSeconds();
     }
 
@@ -43,19 +42,22 @@ public:
 
     int32_t lineCount() override
     {
-        if (!reader_)
-            return kMissingBoxLines;
         const long now = coarseSeconds();
-        if (now - lastCheck_ >= kReplaceCheckSeconds) {
+        if (now - lastCheck_ >= kRecheckSeconds) {
             lastCheck_ = now;
-            followReplacedFile();
+            if (!reader_ || box_->faulted())
+                tryOpen(sim::Wait::No);
+            else
+                followReplacedFile();
         }
+        if (!reader_ || box_->faulted())
+            return kMissingBoxLines;
         return static_cast<int32_t>(reader_->lineCount());
     }
 
     int32_t receive(int32_t line, char* out) override
     {
-        if (!reader_)
+        if (!reader_ || box_->faulted())
             return -1;
         return reader_->receive(static_cast<uint32_t>(line), out);
     }
@@ -67,6 +69,23 @@ public:
     }
 
 private:
+    // Opens the box, or opens it afresh after its file was cut short under
+    // the mapping; a failure leaves the box missing until the next try.
+    void tryOpen(sim::Wait wait)
+    {
+        std::string error;
+        auto fresh = sim::SimBox::open(reportOnce, &error, wait);
+        if (!fresh) {
+            reportOnce(error + "; the simulated box is missing");
+            return;
+        }
+        if (reader_)
+            reader_->rebind(*fresh);
+        else
+            reader_.emplace(*fresh);
+        box_ = std::move(fresh);
+    }
+
     void followReplacedFile()
     {
         if (!box_->replacedOnDisk())

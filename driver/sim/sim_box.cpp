@@ -3,6 +3,8 @@
 #include "core/state_dir.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -30,6 +32,13 @@ uint64_t randomWord()
 }
 
 uint32_t nextEpoch(uint32_t e) { return e == 0xffffffffu ? 1 : e + 1; }
+
+std::string octalMode(unsigned mode)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04o", mode & 07777u);
+    return buf;
+}
 
 } // namespace
 
@@ -65,6 +74,7 @@ void resetState(State& s)
             store(slot.seq, 0);
             store(slot.text[0], 0);
             store(slot.text[1], 0);
+            store(slot.check, 0);
         }
     }
     for (auto& r : s.header.reserved)
@@ -91,81 +101,208 @@ void packText(std::string_view number, uint64_t out[2])
     std::memcpy(out, bytes, 16);
 }
 
+namespace {
+
+std::string hex(uint64_t v)
+{
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// Reserves the file's blocks, so that writing through the mapping can
+// never meet a full file system (which would raise SIGBUS). 0 or an errno.
+int reserve(int fd)
+{
+    int e;
+    do
+        e = ::posix_fallocate(fd, 0, static_cast<off_t>(kFileSize));
+    while (e == EINTR);
+    return e;
+}
+
+std::string reserveError(const std::string& path, int e)
+{
+    if (e == ENOSPC || e == EDQUOT)
+        return "there is no room for the state file " + path + " of the simulated box (" +
+               std::strerror(e) + ")";
+    return "cannot reserve room for " + path + ": " + std::strerror(e);
+}
+
+struct Opened {
+    UniqueFd fd;
+    std::unique_ptr<GuardedMapping> map;
+    struct stat st;
+};
+
+enum class Place { IfAbsent, Replace };
+
+// Makes a state file under a name of its own, sized, reserved and holding
+// an empty box, and only then puts it in place: no process ever sees a
+// state file half made. *exists tells that IfAbsent found one there.
+std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place, bool* exists,
+                                std::string* error)
+{
+    const std::string tmp = std::string(kFileName) + ".new-" + hex(randomWord());
+    UniqueFd fd(::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+        *error = "cannot create the state file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    auto drop = [&](std::string why) -> std::optional<Opened> {
+        ::unlinkat(dirFd, tmp.c_str(), 0);
+        *error = std::move(why);
+        return std::nullopt;
+    };
+    if (::fchmod(fd.get(), 0600) != 0)
+        return drop("cannot make " + path + " private: " + std::strerror(errno));
+    if (const int e = reserve(fd.get()))
+        return drop(reserveError(path, e));
+    std::string mapError;
+    auto map = GuardedMapping::map(fd.get(), kFileSize, &mapError);
+    if (!map)
+        return drop("cannot map " + path + ": " + mapError);
+    resetState(*static_cast<State*>(map->data()));
+    int r = ::renameat2(dirFd, tmp.c_str(), dirFd, kFileName, place == Place::IfAbsent ? RENAME_NOREPLACE : 0);
+    if (r != 0 && errno == EINVAL && place == Place::IfAbsent) {
+        // A file system without RENAME_NOREPLACE: a link fails as well when
+        // the name is taken.
+        r = ::linkat(dirFd, tmp.c_str(), dirFd, kFileName, 0);
+        if (r == 0)
+            ::unlinkat(dirFd, tmp.c_str(), 0);
+    }
+    if (r != 0) {
+        *exists = errno == EEXIST;
+        return drop("cannot put the state file " + path + " in place: " + std::strerror(errno));
+    }
+    Opened o {std::move(fd), std::move(map), {}};
+    if (::fstat(o.fd.get(), &o.st) != 0) {
+        *error = "cannot examine " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
 std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait wait)
 {
     auto dir = openStateDir(diag, error);
     if (!dir)
         return nullptr;
+    const int dirFd = dir->fd.get();
     const std::string path = dir->path + "/" + kFileName;
-    int fd = ::openat(dir->fd, kFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int openErr = errno;
-    ::close(dir->fd);
-    if (fd < 0) {
-        *error = openErr == ELOOP ? path + " is a symbolic link; refusing to use it"
-                                  : "cannot open " + path + ": " + std::strerror(openErr);
-        return nullptr;
-    }
-    auto fail = [&](std::string why) {
-        *error = std::move(why);
-        ::close(fd);
-        return nullptr;
+    auto made = [&](Opened o) {
+        return std::unique_ptr<SimBox>(
+            new SimBox(std::move(o.fd), std::move(o.map), path, o.st.st_dev, o.st.st_ino));
     };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail("cannot examine " + path + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(path + " is not a regular file; refusing to use it");
-    if (st.st_uid != ::geteuid())
-        return fail(path + " belongs to another user (uid " + std::to_string(st.st_uid) +
-                    "); refusing to use it");
-    if ((st.st_mode & 077) != 0) {
-        if (::fchmod(fd, 0600) != 0)
-            return fail(path + " is readable by other users and cannot be made private");
-        diag(path + " was open to other users; it has been made private (0600)");
-    }
-    if (!lockFile(fd, wait))
-        return fail(errno == EWOULDBLOCK ? "the simulated box " + path + " is locked by another process"
-                                         : "cannot lock " + path + ": " + std::strerror(errno));
-    if (::fstat(fd, &st) != 0)
-        return fail("cannot examine " + path + ": " + std::strerror(errno));
-    const bool fresh = st.st_size == 0;
-    std::string sizeReason;
-    if (!fresh && static_cast<uint64_t>(st.st_size) != kFileSize)
-        sizeReason = "it is " + std::to_string(st.st_size) + " bytes long instead of " +
-                     std::to_string(kFileSize);
-    // Grow (or cut) the file to its size before mapping it, so that no
-    // access through the mapping can go past the end of the file.
-    if (static_cast<uint64_t>(st.st_size) != kFileSize && ::ftruncate(fd, kFileSize) != 0)
-        return fail("cannot size " + path + ": " + std::strerror(errno));
-    void* map = ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED)
-        return fail("cannot map " + path + ": " + std::strerror(errno));
-    auto* state = static_cast<State*>(map);
-    if (fresh) {
-        resetState(*state);
-    } else {
-        std::string reason = sizeReason.empty() ? damageReason(*state) : sizeReason;
-        if (!reason.empty()) {
-            resetState(*state);
-            diag("the state file " + path + " of the simulated box was damaged (" + reason +
-                 "); it has been reset to an empty plugged-in box of " +
-                 std::to_string(kDefaultLines) + " lines");
+    // A few rounds: another process may make or replace the file meanwhile.
+    for (int round = 0; round < 8; ++round) {
+        UniqueFd fd(::openat(dirFd, kFileName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd && errno == ENOENT) {
+            bool exists = false;
+            if (auto fresh = makeFresh(dirFd, path, Place::IfAbsent, &exists, error))
+                return made(std::move(*fresh));
+            if (exists)
+                continue;
+            return nullptr;
         }
+        if (!fd) {
+            *error = errno == ELOOP ? path + " is a symbolic link; refusing to use it"
+                                    : "cannot open " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            *error = path + " is not a regular file; refusing to use it";
+            return nullptr;
+        }
+        if (!lockFile(fd.get(), wait)) {
+            *error = errno == EWOULDBLOCK ? "the simulated box " + path + " is locked by another process"
+                                          : "cannot lock " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        // Whoever held the lock may have put another file in its place.
+        struct stat now {};
+        if (::fstatat(dirFd, kFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+            now.st_ino != st.st_ino)
+            continue;
+        if (::fstat(fd.get(), &st) != 0) {
+            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        // A second name would make every write land in another file too.
+        if (st.st_nlink != 1) {
+            *error = path + " has " + std::to_string(st.st_nlink) +
+                     " names (hard links); refusing to use it";
+            return nullptr;
+        }
+        // Whoever opened the file while it was not private keeps that
+        // descriptor whatever its mode becomes: put a new file in its place,
+        // so that old descriptors lead to a file no one uses.
+        if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+            bool exists = false;
+            auto fresh = makeFresh(dirFd, path, Place::Replace, &exists, error);
+            if (!fresh)
+                return nullptr;
+            diag(path +
+                 (st.st_uid != ::geteuid() ? " belonged to another user (uid " + std::to_string(st.st_uid) + ")"
+                                           : " was open to other users (mode " + octalMode(st.st_mode) + ")") +
+                 "; it has been replaced by a new private file (0600)");
+            return made(std::move(*fresh));
+        }
+        const bool empty = st.st_size == 0;
+        std::string sizeReason;
+        if (!empty && static_cast<uint64_t>(st.st_size) != kFileSize)
+            sizeReason = "it is " + std::to_string(st.st_size) + " bytes long instead of " +
+                         std::to_string(kFileSize);
+        // Grow (or cut) the file to its size and reserve its blocks before
+        // mapping it, so that no access through the mapping can go past the
+        // end of the file or meet a full file system.
+        if (static_cast<uint64_t>(st.st_size) != kFileSize && ::ftruncate(fd.get(), kFileSize) != 0) {
+            *error = "cannot size " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (const int e = reserve(fd.get())) {
+            *error = reserveError(path, e);
+            return nullptr;
+        }
+        std::string mapError;
+        auto map = GuardedMapping::map(fd.get(), kFileSize, &mapError);
+        if (!map) {
+            *error = "cannot map " + path + ": " + mapError;
+            return nullptr;
+        }
+        auto* state = static_cast<State*>(map->data());
+        if (empty) {
+            resetState(*state);
+        } else {
+            std::string reason = sizeReason.empty() ? damageReason(*state) : sizeReason;
+            if (!reason.empty()) {
+                resetState(*state);
+                diag("the state file " + path + " of the simulated box was damaged (" + reason +
+                     "); it has been reset to an empty plugged-in box of " +
+                     std::to_string(kDefaultLines) + " lines");
+            }
+        }
+        ::flock(fd.get(), LOCK_UN);
+        return made(Opened {std::move(fd), std::move(map), st});
     }
-    ::flock(fd, LOCK_UN);
-    return std::unique_ptr<SimBox>(new SimBox(fd, state, path, st.st_dev, st.st_ino));
+    *error = "the state file " + path + " keeps being replaced by other processes";
+    return nullptr;
 }
 
-SimBox::SimBox(int fd, State* state, std::string path, dev_t dev, ino_t ino)
-    : fd_(fd), state_(state), path_(std::move(path)), dev_(dev), ino_(ino)
+SimBox::SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev, ino_t ino)
+    : fd_(std::move(fd)), map_(std::move(map)), state_(static_cast<State*>(map_->data())),
+      path_(std::move(path)), dev_(dev), ino_(ino)
 {
 }
 
-SimBox::~SimBox()
-{
-    ::munmap(state_, kFileSize);
-    ::close(fd_);
-}
+SimBox::~SimBox() = default;
 
 bool SimBox::lockFile(int fd, Wait wait)
 {
@@ -174,13 +311,14 @@ bool SimBox::lockFile(int fd, Wait wait)
             return true;
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || wait == Wait::No || waited >= kLockPatienceMs)
+        const int patience = wait == Wait::Yes ? kLockPatienceMs : wait == Wait::Briefly ? kBriefLockPatienceMs : 0;
+        if (errno != EWOULDBLOCK || waited >= patience)
             return false;
         ::usleep(1000);
     }
 }
 
-void SimBox::unlock() { ::flock(fd_, LOCK_UN); }
+void SimBox::unlock() { ::flock(fd_.get(), LOCK_UN); }
 
 void SimBox::checkLocked(const Diag& diag)
 {
@@ -211,6 +349,11 @@ template <class F> Outcome SimBox::change(const Diag& diag, F&& f)
     checkLocked(diag);
     Outcome o = f(*state_);
     unlock();
+    // The file was cut short under us: what was written is lost.
+    if (faulted()) {
+        diag("the state file " + path_ + " of the simulated box was cut short while in use; nothing changed");
+        return Outcome::Failed;
+    }
     return o;
 }
 
@@ -227,13 +370,15 @@ Outcome SimBox::placeCall(uint32_t line, std::string_view number, const Diag& di
         Slot& slot = l.ring[n % kRingSize];
         uint64_t text[2];
         packText(number, text);
-        // Sequence word first to 0, then the text, then the sequence: a
-        // reader that copied the text checks the word again and drops a
-        // copy taken while the slot was rewritten.
+        // Sequence word first to 0, then the text and its check, then the
+        // sequence: a reader that copied the slot checks the word again and
+        // drops a copy taken while the slot was rewritten.
         store(slot.seq, 0, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
         store(slot.text[0], text[0], std::memory_order_relaxed);
         store(slot.text[1], text[1], std::memory_order_relaxed);
+        store(slot.check, slotCheck(load(s.header.boxId), line, n + 1, text[0], text[1]),
+              std::memory_order_relaxed);
         store(slot.seq, n + 1);
         store(l.head, n + 1);
         return Outcome::Ok;
@@ -281,18 +426,26 @@ void SimBox::recordType(int type)
           (static_cast<uint64_t>(::getpid()) << 8) | static_cast<uint64_t>(type & 0xff));
 }
 
-Status SimBox::status()
+Status SimBox::status(const Diag& diag)
 {
+    // Under the lock, so that no writer of ours is halfway; the config
+    // word is read once and every count bounded all the same, as a process
+    // that ignores the lock may write anything at any time.
+    const bool locked = lock(Wait::Yes);
+    if (locked)
+        checkLocked(diag);
     Status st;
     st.path = path_;
     const uint64_t c = load(state_->header.config);
-    st.lines = configLines(c);
+    st.lines = configLines(c) < static_cast<uint32_t>(kMaxLines) ? configLines(c) : kMaxLines;
     st.plugged = configPlugged(c);
     const uint64_t t = load(state_->header.typeInfo);
     st.type = static_cast<int>(t & 0xff);
     st.typePid = static_cast<long>(t >> 8);
-    for (int i = 0; i < kMaxLines; ++i)
+    for (uint32_t i = 0; i < st.lines; ++i)
         st.placed[i] = load(state_->lines[i].head);
+    if (locked)
+        unlock();
     return st;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/diag.h"
+#include "core/unique_fd.h"
+#include "guarded_mapping.h"
 #include "sim_layout.h"
 
 #include <memory>
@@ -14,10 +16,12 @@
 namespace cidbox::sim {
 
 // Whether to wait for another writer's lock. Writers hold it for
-// microseconds; a waiter gives up after kLockPatienceMs all the same, so
-// that a stuck or hostile holder cannot hang a program's BX_Init.
-enum class Wait { Yes, No };
+// microseconds; a waiter gives up after kLockPatienceMs all the same (a
+// program's BX_Init after kBriefLockPatienceMs), so that a stuck or
+// hostile holder cannot hang anything.
+enum class Wait { Yes, Briefly, No };
 inline constexpr int kLockPatienceMs = 2000;
+inline constexpr int kBriefLockPatienceMs = 100;
 
 enum class Outcome { Ok, Unplugged, NoSuchLine, Busy, Failed };
 
@@ -40,13 +44,18 @@ public:
     SimBox& operator=(const SimBox&) = delete;
 
     State& state() { return *state_; }
+    // True once the file was cut short under the mapping: the state read
+    // since may be zeros, so the box must be opened afresh.
+    bool faulted() const { return map_->faulted(); }
     const std::string& path() const { return path_; }
 
     Outcome placeCall(uint32_t line, std::string_view number, const Diag& diag);
     Outcome setLines(uint32_t lines, const Diag& diag);
     Outcome setPlugged(bool plugged, const Diag& diag);
     void recordType(int type);
-    Status status();
+    // A consistent snapshot, taken under the lock (the state is checked
+    // first); every count is within the arrays.
+    Status status(const Diag& diag);
 
     // Takes the lock without waiting and resets the state if it is damaged.
     // True when the state is sound afterwards.
@@ -57,15 +66,16 @@ public:
     bool replacedOnDisk() const;
 
 private:
-    SimBox(int fd, State* state, std::string path, dev_t dev, ino_t ino);
-    bool lock(Wait wait) { return lockFile(fd_, wait); }
+    SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev, ino_t ino);
+    bool lock(Wait wait) { return lockFile(fd_.get(), wait); }
     void unlock();
     static bool lockFile(int fd, Wait wait);
     // Under the lock: resets the state when it is not sound, saying why.
     void checkLocked(const Diag& diag);
     template <class F> Outcome change(const Diag& diag, F&& f);
 
-    int fd_;
+    UniqueFd fd_;
+    std::unique_ptr<GuardedMapping> map_;
     State* state_;
     std::string path_;
     dev_t dev_;

@@ -2,7 +2,8 @@
 // through mmap. Writers (the cidbox command, BX_SetType) serialise on an
 // flock of the file; readers (the programs polling the box) never lock and
 // read each call through a per-slot sequence word, so a call being written
-// is never seen half-done.
+// is never seen half-done, and a per-slot check word, so a slot damaged by
+// anything else is dropped instead of given as a number.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 namespace cidbox::sim {
 
 inline constexpr uint64_t kMagic = 0x31584f4244494343ULL;  // "CCIDBOX1", little-endian
-inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kVersion = 2;
 inline constexpr int kMaxLines = 16;
 // Each line remembers its last kRingSize numbers; a reader that falls
 // further behind loses the oldest ones.
@@ -22,6 +23,7 @@ inline constexpr int kDefaultLines = 4;
 struct Slot {
     uint64_t seq;      // call index + 1 once written; 0 while empty or being written
     uint64_t text[2];  // the number, zero-padded (at most 15 characters are used)
+    uint64_t check;    // slotCheck() of the above, the line and the box identity
 };
 
 struct LineState {
@@ -46,7 +48,8 @@ struct State {
 };
 
 static_assert(sizeof(Header) == 64);
-static_assert(sizeof(State) == 64 + kMaxLines * (32 + kRingSize * 24));
+static_assert(sizeof(Slot) == 32);  // slots never straddle a page
+static_assert(sizeof(State) == 64 + kMaxLines * (32 + kRingSize * 32));
 inline constexpr size_t kFileSize = sizeof(State);
 inline constexpr uint64_t kFormat = (uint64_t{kVersion} << 32) | kFileSize;
 
@@ -58,6 +61,27 @@ inline constexpr uint64_t packConfig(uint32_t epoch, bool plugged, uint32_t line
 inline constexpr uint32_t configEpoch(uint64_t c) { return static_cast<uint32_t>(c >> 32); }
 inline constexpr bool configPlugged(uint64_t c) { return ((c >> 8) & 1u) != 0; }
 inline constexpr uint32_t configLines(uint64_t c) { return static_cast<uint32_t>(c & 0xffu); }
+
+// A 64-bit mix (MurmurHash3's finaliser) over everything a slot stands
+// for: random damage passes it once in 2^64.
+inline constexpr uint64_t mix64(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+inline constexpr uint64_t slotCheck(uint64_t boxId, uint32_t line, uint64_t seq, uint64_t text0,
+                                    uint64_t text1)
+{
+    uint64_t h = mix64(boxId ^ 0x9e3779b97f4a7c15ULL);
+    h = mix64(h ^ seq);
+    h = mix64(h ^ text0);
+    h = mix64(h ^ text1);
+    return mix64(h ^ line);
+}
 
 inline constexpr bool validLineCount(uint32_t n) { return n == 1 || n == 2 || n == 4 || n == 16; }
 

@@ -59,15 +59,23 @@ int32_t SimReader::receive(uint32_t line, char* out)
     LineState& l = s.lines[line];
     if (load(l.head) == pos_[line])
         return 0;
-    return deliver(l, pos_[line], out);
+    const int32_t n = deliver(l, line, pos_[line], out);
+    // Cut short under the mapping: what was read may be zeros. The slot
+    // check drops those, and the owner opens the box afresh.
+    return box_->faulted() ? -1 : n;
 }
 
-int32_t SimReader::deliver(LineState& l, uint64_t& pos, char* out)
+int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out)
 {
     const uint64_t head = load(l.head);
+    // Slots are checked against the identity they were written under.
+    const uint64_t boxId = load(box_->state().header.boxId);
     uint64_t p = pos;
-    if (head < p)  // counters went back: the state was reset under us
-        p = load(l.base) <= head ? load(l.base) : head;
+    // Counters never go back but at a reset, which comes with a new box
+    // identity (and a resync); anything else is damage, and going back
+    // would give numbers twice.
+    if (head < p)
+        return 0;
     if (head - p > static_cast<uint64_t>(kRingSize))
         p = head - kRingSize;  // overflow: the oldest unread numbers are gone
     while (p < head) {
@@ -79,11 +87,12 @@ int32_t SimReader::deliver(LineState& l, uint64_t& pos, char* out)
         }
         uint64_t words[2] = {load(slot.text[0], std::memory_order_relaxed),
                              load(slot.text[1], std::memory_order_relaxed)};
+        const uint64_t check = load(slot.check, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         const uint64_t again = load(slot.seq, std::memory_order_relaxed);
         ++p;
-        if (again != seq)
-            continue;
+        if (again != seq || check != slotCheck(boxId, line, seq, words[0], words[1]))
+            continue;  // rewritten meanwhile, or damaged: never a wrong number
         char text[16];
         std::memcpy(text, words, sizeof text);
         const size_t n = ::strnlen(text, 15);

@@ -27,7 +27,7 @@ public:
 
 private:
     bool resync();
-    int32_t deliver(LineState& l, uint64_t& pos, char* out);
+    int32_t deliver(LineState& l, uint32_t line, uint64_t& pos, char* out);
 
     SimBox* box_;
     uint64_t config_ = 0;  // the config word the positions belong to

@@ -14,6 +14,7 @@ namespace cidbox::test {
 inline const std::string kLibPath = CIDBOX_TEST_LIB;
 inline const std::string kCliPath = CIDBOX_TEST_CLI;
 inline const std::string kProbePath = CIDBOX_TEST_PROBE;
+inline const std::string kStressPath = CIDBOX_TEST_STRESS;
 
 // The probe: libcidbox.so.1 loaded with dlopen in a process of its own.
 class Probe {
@@ -70,6 +71,14 @@ public:
         std::vector<std::string> argv = {kCliPath};
         argv.insert(argv.end(), args.begin(), args.end());
         return run(argv, env(more));
+    }
+
+    // The stress program (writers, readers through the library, saboteurs).
+    RunResult stress(const std::vector<std::string>& args, int timeoutMs = 240000) const
+    {
+        std::vector<std::string> argv = {kStressPath, kLibPath};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv, env(), timeoutMs);
     }
 
     std::unique_ptr<Probe> probe(const EnvOverrides& more = {}) const

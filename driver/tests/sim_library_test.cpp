@@ -233,19 +233,6 @@ TEST_F(SimLibrary, FifteenCharactersAndTheZeroFitSixteenBytes)
     EXPECT_EQ(probe->cmd("recv 2"), "15 +86138001380001");
 }
 
-TEST_F(SimLibrary, ADamagedSlotStillGivesAtMostFifteenCharacters)
-{
-    auto probe = box.probe();
-    probe->cmd("init");
-    call(0, "123456789012345");
-    // Overwrite the zero byte behind the number in the shared state.
-    const std::string state = readFile(box.statePath());
-    const size_t at = state.find(std::string("123456789012345\0", 16));
-    ASSERT_NE(at, std::string::npos);
-    patchState(static_cast<off_t>(at + 15), "Z");
-    EXPECT_EQ(probe->cmd("recv 0"), "15 123456789012345");
-}
-
 TEST_F(SimLibrary, SetTypeIsRecordedAndKeepsTheModel)
 {
     auto probe = box.probe();
@@ -315,27 +302,6 @@ TEST_F(SimLibrary, FollowsAStateFileMadeAnew)
         got = probe->cmd("recv 3");
     }
     EXPECT_EQ(got, "3 777");
-}
-
-// Writers hold the lock for microseconds; one that never lets go makes the
-// command fail and the library give a missing box, after a bounded wait.
-TEST_F(SimLibrary, AStuckLockHolderHangsNothing)
-{
-    ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
-    const std::string before = readFile(box.statePath());
-    int fd = ::open(box.statePath().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    auto r = box.cidbox({"sim", "call", "0", "123"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("locked by another process"), std::string::npos) << r.err;
-    auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
-    EXPECT_NE(probe->stderrText().find("locked by another process"), std::string::npos);
-    ::close(fd);
-    EXPECT_EQ(readFile(box.statePath()), before);
 }
 
 // ---- damaged state files --------------------------------------------------

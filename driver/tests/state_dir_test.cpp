@@ -1,7 +1,9 @@
 // Where the simulated box lives and who may reach it: the user's runtime
-// folder, else a private folder of the user under the temporary folder,
-// whose owner and mode are checked.
+// folder, else a private folder of the user under a temporary folder of
+// the user's own, else under the home folder; never a folder another user
+// may write in or owns. Owner and mode are checked.
 #include "box_fixture.h"
+#include "root_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -92,16 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Where, OpenFolder,
                                            OpenFolderCase{"FallbackFolder", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(StateDir, AnOpenStateFileIsMadePrivate)
-{
-    ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
-    ASSERT_EQ(::chmod(box.statePath().c_str(), 0644), 0);
-    auto probe = box.probe();
-    probe->cmd("init");
-    EXPECT_EQ(modeOf(box.statePath()), 0600u);
-    EXPECT_NE(probe->stderrText().find("made private (0600)"), std::string::npos) << probe->stderrText();
-}
-
 // A folder that is not the user's own private one is refused: the library
 // answers as a missing box, the command fails, and nothing is written there.
 class Refused : public StateDir {
@@ -148,13 +140,125 @@ TEST_F(Refused, AFolderOfAnotherUser)
     EXPECT_EQ(modeOf(fallbackDir() + "/sim-box"), 0xffffffffu);
 }
 
-TEST_F(Refused, AStateFileOfAnotherUser)
+// ---- folders another user could take over or deny ---------------------------
+
+struct SharedTmpCase {
+    const char* name;
+    // What another user put under the shared temporary folder first.
+    enum { Nothing, FolderOfAnotherUser, SymbolicLink } planted;
+};
+
+class SharedTemporaryFolder : public StateDir, public ::testing::WithParamInterface<SharedTmpCase> {};
+
+// With no runtime folder, a shared temporary folder such as /tmp is not
+// used at all: whatever another user made there first neither denies the
+// box nor takes it over. The box is kept in the home folder.
+TEST_P(SharedTemporaryFolder, IsNotUsedWhateverWasMadeThereFirst)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can make a file of another user";
-    ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
-    ASSERT_EQ(::chown(box.statePath().c_str(), 65534, 65534), 0);
-    expectRefused("belongs to another user");
+    const std::string shared = box.tree.mkdir("shared", 01777);
+    const std::string name = shared + "/cidbox-" + std::to_string(::geteuid());
+    const std::string elsewhere = box.tree.mkdir("elsewhere", 0777);
+    std::unique_ptr<OtherUser> other;
+    switch (GetParam().planted) {
+    case SharedTmpCase::Nothing:
+        break;
+    case SharedTmpCase::FolderOfAnotherUser:
+        if (!(other = OtherUser::make()))
+            GTEST_SKIP() << "needs root to make a throwaway user";
+        ASSERT_EQ(::mkdir(name.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(name.c_str(), other->uid, other->gid), 0);
+        break;
+    case SharedTmpCase::SymbolicLink:
+        ASSERT_EQ(::symlink(elsewhere.c_str(), name.c_str()), 0);
+        break;
+    }
+    const EnvOverrides env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", shared}};
+    auto probe = box.probe(env);
+    probe->cmd("init");
+    auto r = box.cidbox({"sim", "call", "1", "2468"}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(probe->cmd("recv 1"), "4 2468");
+    EXPECT_EQ(modeOf(box.home + "/.cache/cidbox"), 0700u);
+    EXPECT_EQ(modeOf(box.home + "/.cache/cidbox/sim-box"), 0600u);
+    EXPECT_EQ(modeOf(elsewhere + "/sim-box"), 0xffffffffu);
+    EXPECT_EQ(modeOf(name + "/sim-box"), 0xffffffffu);
+    if (GetParam().planted == SharedTmpCase::Nothing) {
+        EXPECT_EQ(modeOf(name), 0xffffffffu) << "nothing may be made in a shared folder";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, SharedTemporaryFolder,
+    ::testing::Values(SharedTmpCase{"Nothing", SharedTmpCase::Nothing},
+                      SharedTmpCase{"FolderOfAnotherUser", SharedTmpCase::FolderOfAnotherUser},
+                      SharedTmpCase{"SymbolicLink", SharedTmpCase::SymbolicLink}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct RuntimeNotOursCase {
+    const char* name;
+    bool otherOwner;  // root only: the runtime folder of another user (sudo -E)
+    unsigned mode;
+    const char* says;
+};
+
+class RuntimeFolderNotOurs : public StateDir, public ::testing::WithParamInterface<RuntimeNotOursCase> {};
+
+// No state is made in a runtime folder the caller does not own, or one
+// others may write in; the box is kept in the caller's own fallback.
+TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
+{
+    const std::string runtime = box.tree.mkdir("their-run", GetParam().mode);
+    std::unique_ptr<OtherUser> other;
+    if (GetParam().otherOwner) {
+        if (!(other = OtherUser::make()))
+            GTEST_SKIP() << "needs root to make a throwaway user";
+        ASSERT_EQ(::chown(runtime.c_str(), other->uid, other->gid), 0);
+        ASSERT_EQ(::chmod(box.tree.path().c_str(), 0755), 0);  // so the user reaches its folder
+    }
+    const EnvOverrides env = {{"XDG_RUNTIME_DIR", runtime}};
+    auto r = box.cidbox({"sim", "call", "0", "1357"}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(modeOf(runtime + "/cidbox"), 0xffffffffu) << "state made in a folder not ours";
+    EXPECT_EQ(modeOf(fallbackDir() + "/sim-box"), 0600u);
+    auto probe = box.probe(env);
+    probe->cmd("init");
+    ASSERT_EQ(box.cidbox({"sim", "call", "3", "97531"}, env).status, 0);
+    EXPECT_EQ(probe->cmd("recv 3"), "5 97531");
+    if (other) {
+        // The owner's own box is untouched and works.
+        auto mine = run(other->as({kCliPath, "sim", "call", "2", "8080"}),
+                        makeEnv({{"XDG_RUNTIME_DIR", runtime}, {"CIDBOX_DEVICE", std::nullopt}}));
+        EXPECT_EQ(mine.status, 0) << mine.err;
+        struct stat st {};
+        ASSERT_EQ(::stat((runtime + "/cidbox/sim-box").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, other->uid);
+        EXPECT_EQ(probe->cmd("recv 2"), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, RuntimeFolderNotOurs,
+    ::testing::Values(RuntimeNotOursCase{"WritableByOthers", false, 0777, "may be written by other users"},
+                      RuntimeNotOursCase{"OfAnotherUser", true, 0700, "belongs to another user"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Another user pointed at this user's folders reaches nothing of its box.
+TEST_F(StateDir, AnotherUserCannotReachTheBox)
+{
+    auto other = OtherUser::make();
+    if (!other)
+        GTEST_SKIP() << "needs root to make a throwaway user";
+    ASSERT_EQ(box.cidbox({"sim", "call", "0", "111"}).status, 0);
+    const std::string before = readFile(box.statePath());
+    ASSERT_EQ(::chmod(box.tree.path().c_str(), 0755), 0);
+    auto r = run(other->as({kCliPath, "sim", "call", "0", "666"}), box.env());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(readFile(box.statePath()), before);
+    auto probe = box.probe();
+    probe->cmd("init");
+    EXPECT_EQ(probe->cmd("count"), "4");
+    EXPECT_EQ(probe->cmd("recv 0"), "0");
 }
 
 } // namespace

@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+// The simulated box's state file under attack: opened by others before it
+// was private, planted as a hard link, on a full file system, cut short or
+// filled with random bytes while programs poll it, and read while a
+// process that ignores the lock writes nonsense into it. No program may
+// crash, reach another user's box, or be given a number never placed.
+#include "box_fixture.h"
+#include "root_fixtures.h"
+
+#include "sim/sim_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace cidbox::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+// Asks until the answer comes, for at most `seconds`.
+bool answersWithin(Probe& p, const std::string& cmd, const std::string& want, int seconds = 20)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (p.cmd(cmd) == want)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// ---- a file that was not private is replaced, not repaired ----------------
+
+struct NotPrivateCase {
+    const char* name;
+    unsigned mode;
+    bool otherOwner;  // root only: the file belongs to a throwaway user
+    const char* says;
+};
+
+class NotPrivate : public ::testing::TestWithParam<NotPrivateCase> {
+protected:
+    BoxEnv box;
+};
+
+// Whoever opened the file while it was open keeps that descriptor: the
+// library puts a new file in its place, and the old one reaches no one.
+TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
+{
+    std::unique_ptr<OtherUser> other;
+    if (GetParam().otherOwner && !(other = OtherUser::make()))
+        GTEST_SKIP() << "needs root to make a throwaway user";
+    ASSERT_EQ(box.cidbox({"sim", "call", "0", "111"}).status, 0);
+    ASSERT_EQ(::chmod(box.statePath().c_str(), GetParam().mode), 0);
+    if (other) {
+        ASSERT_EQ(::chown(box.statePath().c_str(), other->uid, other->gid), 0);
+    }
+    const int old = ::open(box.statePath().c_str(), O_RDWR | O_CLOEXEC);  // the other user's descriptor
+    ASSERT_GE(old, 0);
+
+    auto probe = box.probe();
+    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_NE(probe->stderrText().find(GetParam().says), std::string::npos) << probe->stderrText();
+    EXPECT_NE(probe->stderrText().find("replaced by a new private file"), std::string::npos);
+    const struct stat now = statOf(box.statePath());
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    EXPECT_EQ(now.st_uid, ::geteuid());
+    struct stat oldSt {};
+    ASSERT_EQ(::fstat(old, &oldSt), 0);
+    EXPECT_EQ(oldSt.st_nlink, 0u) << "the old file must be a file no one uses";
+
+    ASSERT_EQ(box.cidbox({"sim", "call", "1", "5551234"}).status, 0);
+    EXPECT_EQ(probe->cmd("recv 1"), "7 5551234");
+    std::string oldBytes(cidbox::sim::kFileSize, '\0');
+    ASSERT_GT(::pread(old, oldBytes.data(), oldBytes.size(), 0), 0);
+    EXPECT_EQ(oldBytes.find("5551234"), std::string::npos) << "a call reached the old descriptor";
+    // What the old descriptor writes reaches no program either.
+    ASSERT_EQ(::pwrite(old, std::string(cidbox::sim::kFileSize, '\x33').data(), cidbox::sim::kFileSize, 0),
+              static_cast<ssize_t>(cidbox::sim::kFileSize));
+    EXPECT_EQ(probe->cmd("recv 1"), "0");
+    EXPECT_EQ(probe->cmd("count"), "4");
+    ::close(old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotPrivate,
+    ::testing::Values(NotPrivateCase{"OpenToEveryone", 0666, false, "was open to other users (mode 0666)"},
+                      NotPrivateCase{"ReadableByTheGroup", 0640, false, "was open to other users (mode 0640)"},
+                      NotPrivateCase{"OfAnotherUser", 0600, true, "belonged to another user"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- a second name is refused ----------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    bool boxFirst;  // the box's own file gets a second name, else another file is planted
+};
+
+class HardLink : public ::testing::TestWithParam<LinkCase> {
+protected:
+    BoxEnv box;
+};
+
+TEST_P(HardLink, IsRefusedAndTheOtherFileIsKept)
+{
+    const std::string other = box.tmp + "/precious";
+    if (GetParam().boxFirst) {
+        ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
+        ASSERT_EQ(::link(box.statePath().c_str(), other.c_str()), 0);
+    } else {
+        writeFile(other, "the user's own file\n");
+        ASSERT_EQ(::mkdir((box.runtime + "/cidbox").c_str(), 0700), 0);
+        ASSERT_EQ(::link(other.c_str(), box.statePath().c_str()), 0);
+    }
+    const std::string before = readFile(other);
+
+    auto probe = box.probe();
+    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_EQ(probe->cmd("count"), "1");
+    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_EQ(occurrences(probe->stderrText(), "has 2 names (hard links); refusing to use it"), 1u)
+        << probe->stderrText();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"sim", "call", "0", "123"}, {"sim", "lines", "2"}, {"sim", "status"}}) {
+        auto r = box.cidbox(args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_NE(r.err.find("hard links"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(other), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HardLink,
+                         ::testing::Values(LinkCase{"PlantedOverAnotherFile", false},
+                                           LinkCase{"SecondNameOfTheBox", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- a full file system ------------------------------------------------------
+
+struct FullCase {
+    const char* name;
+    bool sparseFileLeft;  // a state file of full length but no blocks, as older versions made
+};
+
+class FullFileSystem : public ::testing::TestWithParam<FullCase> {
+protected:
+    BoxEnv box;
+};
+
+TEST_P(FullFileSystem, GivesAMissingBoxWithOneMessageAndNoCrash)
+{
+    const std::string full = box.tree.mkdir("full");
+    auto fs = SmallTmpfs::mount(full, 64);
+    if (!fs)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    if (GetParam().sparseFileLeft) {
+        ASSERT_EQ(::mkdir((full + "/cidbox").c_str(), 0700), 0);
+        const int fd = ::open((full + "/cidbox/sim-box").c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, cidbox::sim::kFileSize), 0);
+        ::close(fd);
+    }
+    fs->fill();
+    const EnvOverrides env = {{"XDG_RUNTIME_DIR", full}};
+
+    auto probe = box.probe(env);
+    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_EQ(probe->cmd("count"), "1");
+    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_EQ(occurrences(probe->stderrText(), "there is no room for the state file"), 1u)
+        << probe->stderrText();
+
+    struct Command {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Command commands[] = {
+        {{"sim", "call", "0", "123"}, 1}, {{"sim", "status"}, 1},        {{"sim", "lines", "2"}, 1},
+        {{"sim", "unplug"}, 1},           {{"sim", "plug"}, 1},          {{"status"}, 1},
+        {{"sim", "demo", "--count", "1", "--interval", "0.01"}, 1},    {{"monitor", "--seconds", "0.3"}, 0},
+    };
+    for (const auto& c : commands) {
+        auto r = box.cidbox(c.args, env);
+        std::string what;
+        for (const auto& a : c.args)
+            what += a + " ";
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+        EXPECT_NE((r.err + r.out).find("there is no room for the state file"), std::string::npos)
+            << what << ": " << r.err << r.out;
+    }
+    // Room again: the program finds its box at a later call.
+    ASSERT_EQ(::unlink((full + "/filler").c_str()), 0);
+    EXPECT_TRUE(answersWithin(*probe, "count", "4"));
+    ASSERT_EQ(box.cidbox({"sim", "call", "2", "777"}, env).status, 0);
+    EXPECT_EQ(probe->cmd("recv 2"), "3 777");
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FullFileSystem,
+                         ::testing::Values(FullCase{"NoStateFileYet", false},
+                                           FullCase{"SparseStateFileLeftBehind", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- cut short while programs poll -------------------------------------------
+
+TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
+{
+    BoxEnv box;
+    ASSERT_EQ(box.cidbox({"sim", "call", "0", "1"}).status, 0);
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int i = 0; i < 3; ++i) {
+        probes.push_back(box.probe());
+        ASSERT_EQ(probes.back()->cmd("init"), "0");
+    }
+    std::atomic<bool> cutting {true};
+    std::thread cutter([&] {
+        std::mt19937 rng(7);
+        while (cutting) {
+            ::truncate(box.statePath().c_str(), static_cast<off_t>(rng() % cidbox::sim::kFileSize));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Programs poll and calls are placed while the file is cut again and again.
+    for (int round = 0; round < 15; ++round) {
+        box.cidbox({"sim", "call", std::to_string(round % 4), "12345"});
+        for (auto& p : probes) {
+            const auto lines = p->collect("watch 20");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.back(), "<no end>") << p->stderrText();
+        }
+    }
+    cutting = false;
+    cutter.join();
+    for (auto& p : probes)
+        EXPECT_FALSE(p->child().wait(0).has_value()) << "a program died: " << p->stderrText();
+
+    // The next command sets the file right; every program finds the box again.
+    ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
+    for (auto& p : probes)
+        EXPECT_TRUE(answersWithin(*p, "count", "4")) << p->stderrText();
+    ASSERT_EQ(box.cidbox({"sim", "call", "2", "4321"}).status, 0);
+    for (auto& p : probes) {
+        std::vector<std::string> got;
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (got.empty() && Clock::now() < end)
+            got = p->collect("watch 50");
+        EXPECT_EQ(got, std::vector<std::string>{"2 4321"});
+    }
+}
+
+TEST(StateFile, CutShortAgainAndAgainUnderManyProcessesKillsNone)
+{
+    BoxEnv box;
+    auto r = box.stress({"--writers", "2", "--readers", "3", "--calls", "1500", "--cut"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("A PROCESS FAILED"), std::string::npos) << r.out << r.err;
+}
+
+// ---- random damage while programs poll ---------------------------------------
+
+TEST(StateFile, RandomBytesWrittenWhileReadersPollGiveNoWrongNumber)
+{
+    BoxEnv box;
+    auto r = box.stress({"--writers", "3", "--readers", "3", "--calls", "3000", "--corrupt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("duplicated 0, torn or wrong 0, out of order 0"), std::string::npos) << r.out;
+}
+
+// A damaged slot is dropped; the line goes on with the next call.
+TEST(StateFile, ADamagedSlotIsDroppedNeverGiven)
+{
+    BoxEnv box;
+    auto probe = box.probe();
+    probe->cmd("init");
+    ASSERT_EQ(box.cidbox({"sim", "call", "0", "123456789012345"}).status, 0);
+    ASSERT_EQ(box.cidbox({"sim", "call", "0", "13800138000"}).status, 0);
+    const std::string state = readFile(box.statePath());
+    const size_t at = state.find("123456789012345");
+    ASSERT_NE(at, std::string::npos);
+    const int fd = ::open(box.statePath().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "9", 1, static_cast<off_t>(at + 3)), 1);  // one digit changed
+    ::close(fd);
+    EXPECT_EQ(probe->cmd("recv 0"), "11 13800138000");
+    EXPECT_EQ(probe->cmd("recv 0"), "0");
+}
+
+// ---- the status read while another process writes nonsense --------------------
+
+TEST(StateFile, StatusUnderAWriterIgnoringTheLockStaysWithinTheBox)
+{
+    BoxEnv box;
+    ASSERT_EQ(box.cidbox({"sim", "lines", "16"}).status, 0);
+    std::atomic<bool> racing {true};
+    std::thread racer([&] {
+        const int fd = ::open(box.statePath().c_str(), O_WRONLY | O_CLOEXEC);
+        const unsigned char counts[] = {100, 255, 17, 0, 16, 200};
+        for (unsigned i = 0; racing && fd >= 0; ++i)
+            ::pwrite(fd, &counts[i % sizeof counts], 1, offsetof(cidbox::sim::Header, config));
+        ::close(fd);
+    });
+    const std::regex lineEntry(R"( line (\d+): )");
+    for (int i = 0; i < 40; ++i) {
+        auto r = box.cidbox(i % 4 == 3 ? std::vector<std::string>{"status"}
+                                       : std::vector<std::string>{"sim", "status"});
+        ASSERT_LT(r.status, 2) << r.out << r.err;
+        int entries = 0;
+        for (std::sregex_iterator it(r.out.begin(), r.out.end(), lineEntry), end; it != end; ++it) {
+            ++entries;
+            EXPECT_LT(std::stoi((*it)[1].str()), cidbox::sim::kMaxLines) << r.out;
+        }
+        EXPECT_LE(entries, cidbox::sim::kMaxLines) << r.out;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    }
+    racing = false;
+    racer.join();
+}
+
+// ---- a lock held by another process --------------------------------------------
+
+// Writers hold the lock for microseconds; one that never lets go makes the
+// command fail and the library give a missing box at once, and the program
+// finds its box at a later call when the lock is free again.
+TEST(StateFile, AStuckLockHolderHangsNothingAndTheBoxComesBack)
+{
+    BoxEnv box;
+    ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);
+    const std::string before = readFile(box.statePath());
+    int fd = ::open(box.statePath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    auto r = box.cidbox({"sim", "call", "0", "123"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("locked by another process"), std::string::npos) << r.err;
+    auto probe = box.probe();
+    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_EQ(probe->cmd("count"), "1");
+    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_NE(probe->stderrText().find("locked by another process"), std::string::npos);
+    EXPECT_EQ(readFile(box.statePath()), before);
+    ::close(fd);
+
+    EXPECT_TRUE(answersWithin(*probe, "count", "4"));
+    ASSERT_EQ(box.cidbox({"sim", "call", "3", "8642"}).status, 0);
+    EXPECT_EQ(probe->cmd("recv 3"), "4 8642");
+}
+
+} // namespace
