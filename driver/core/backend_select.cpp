@@ -18,8 +18,7 @@ std::string runtimeFolder()
     auto dir = openStateDir([](const std::string&) {}, &error);
     if (!dir)
         return {};
-    ::close(dir->fd);
-    return dir->path;
+    return dir->path;  // the descriptor closes with dir
 }
 
 std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)

@@ -59,6 +59,17 @@ int32_t SimReader::receive(uint32_t line, char* out)
     LineState& l = s.lines[line];
     if (load(l.head) == pos_[line])
         return 0;
+    // Slots are checked against the box identity the positions belong to;
+    // a new identity (a reset, or damage) is taken over first, so that no
+    // slot is ever given under two identities.
+    if (load(s.header.boxId) != boxId_) {
+        if (!resync())
+            return -1;
+        if (!configPlugged(config_) || line >= lines_)
+            return -1;
+        if (load(l.head) == pos_[line])
+            return 0;
+    }
     const int32_t n = deliver(l, line, pos_[line], out);
     // Cut short under the mapping: what was read may be zeros. The slot
     // check drops those, and the owner opens the box afresh.
@@ -68,8 +79,6 @@ int32_t SimReader::receive(uint32_t line, char* out)
 int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out)
 {
     const uint64_t head = load(l.head);
-    // Slots are checked against the identity they were written under.
-    const uint64_t boxId = load(box_->state().header.boxId);
     uint64_t p = pos;
     // Counters never go back but at a reset, which comes with a new box
     // identity (and a resync); anything else is damage, and going back
@@ -91,7 +100,7 @@ int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out
         std::atomic_thread_fence(std::memory_order_acquire);
         const uint64_t again = load(slot.seq, std::memory_order_relaxed);
         ++p;
-        if (again != seq || check != slotCheck(boxId, line, seq, words[0], words[1]))
+        if (again != seq || check != slotCheck(boxId_, line, seq, words[0], words[1]))
             continue;  // rewritten meanwhile, or damaged: never a wrong number
         char text[16];
         std::memcpy(text, words, sizeof text);
