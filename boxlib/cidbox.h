@@ -9,6 +9,14 @@
  * Call order: BX_Init, BX_SetType, BX_GetCount; then, at every poll,
  * BX_GetCount and BX_ReceiveCID for line 0 upwards below the count, stopping
  * at the first -1. BX_Free releases the box.
+ *
+ * Threads: any thread may call any of the five operations at any time, also
+ * several threads at once. Each call is done whole before another thread's
+ * call reaches the box. A process has one set of read positions, so each
+ * number is given once per process, to whichever thread asks its line
+ * first. While BX_Init or BX_Free runs in one thread, the others get the
+ * answers of no box (BX_GetCount 0, BX_ReceiveCID -1); no call waits for a
+ * device.
  */
 #ifndef CIDBOX_H
 #define CIDBOX_H

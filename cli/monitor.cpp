@@ -5,9 +5,14 @@
 #include "stop_signal.h"
 
 #include "cidbox.h"
+#include "core/diag.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cidbox::cli {
 namespace {
@@ -27,12 +32,21 @@ double monotonicSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void emit(const std::string& line)
+// Prints one line at once. False, with the error kept, when it could not
+// be written (output closed, its reader gone, disk full): the monitor stops
+// rather than take calls off the box that no one sees.
+int g_writeError = 0;
+
+bool emit(const std::string& line)
 {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+        std::fflush(stdout) == 0)
+        return true;
+    g_writeError = errno;
+    return false;
 }
+
+bool stdoutOpen() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
 
 int monitor(const MonitorOptions& o)
 {
@@ -54,6 +68,10 @@ int monitor(const MonitorOptions& o)
         seconds = *v;
     }
 
+    if (!stdoutOpen()) {
+        reportAlways("cannot print the calls: standard output is closed");
+        return kExitFailed;
+    }
     installStopHandlers();
     BX_Init();
     BX_SetType(CIDBOX_TYPE_LX4_KA4_LX16_KA16);
@@ -64,6 +82,7 @@ int monitor(const MonitorOptions& o)
     const double start = monotonicSeconds();
     uint64_t calls = 0;
     int failingLine = -1;  // where the last tick stopped at a box error; -1: none
+    bool writeOk = true;
     while (!stopRequested()) {
         const int32_t n = BX_GetCount();
         int errorAt = -1;
@@ -78,24 +97,26 @@ int monitor(const MonitorOptions& o)
                 // The failing line (or one behind it) answers again: say so
                 // before its calls. Calls of lines before it change nothing.
                 if (failingLine >= 0 && line >= failingLine) {
-                    emit(recoveredLine(monitorNow(), json));
+                    writeOk = writeOk && emit(recoveredLine(monitorNow(), json));
                     failingLine = -1;
                 }
                 const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r) : sizeof buffer - 1;
                 buffer[len] = '\0';
-                emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
-                if (count != 0 && ++calls >= count)
+                writeOk = writeOk && emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
+                if (!writeOk || (count != 0 && ++calls >= count))
                     break;
             }
         }
-        if (count != 0 && calls >= count)
+        if (!writeOk || (count != 0 && calls >= count))
             break;
         // A failing box is reported when it starts failing (or fails on
         // another line) and when it answers again, not at every poll.
         if (errorAt >= 0 && errorAt != failingLine)
-            emit(errorLine(monitorNow(), errorAt, json));
+            writeOk = emit(errorLine(monitorNow(), errorAt, json));
         else if (errorAt < 0 && failingLine >= 0)
-            emit(recoveredLine(monitorNow(), json));
+            writeOk = emit(recoveredLine(monitorNow(), json));
+        if (!writeOk)
+            break;
         failingLine = errorAt;
         if (seconds > 0 && monotonicSeconds() - start >= seconds)
             break;
@@ -104,6 +125,10 @@ int monitor(const MonitorOptions& o)
             break;
     }
     BX_Free();
+    if (!writeOk) {
+        reportAlways(std::string("cannot print the calls: ") + std::strerror(g_writeError) + "; stopped");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -219,6 +219,27 @@ TEST_F(Command, DemoPlacesPlausibleCallsAndPrintsEach)
     EXPECT_EQ(got, printed);
 }
 
+class ClosedStdio : public Command, public ::testing::WithParamInterface<const char*> {};
+
+// A command started with its output or error closed: the box's state file
+// must not take that descriptor, or the command's own lines land in it.
+TEST_P(ClosedStdio, NeverWritesIntoTheBox)
+{
+    auto probe = box.probe();
+    probe->cmd("init");
+    const std::string shell = std::string("exec \"$0\" sim demo --count 3 --interval 0.01 ") + GetParam();
+    // Another device setting, so that the command prints a note on stderr too.
+    auto r = run({"/bin/sh", "-c", shell, kCliPath}, box.env({{"CIDBOX_DEVICE", "modem:/dev/null"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(probe->drain().size(), 3u);
+    auto st = box.cidbox({"sim", "status"});
+    EXPECT_EQ(st.err.find("damaged"), std::string::npos) << st.err;
+    EXPECT_EQ(readFile(box.statePath()).find("line"), std::string::npos) << "output in the state file";
+    EXPECT_EQ(readFile(box.statePath()).find("cidbox:"), std::string::npos) << "a message in the state file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, ClosedStdio, ::testing::Values(">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"));
+
 TEST_F(Command, DemoStopsCleanlyOnSigint)
 {
     Child demo({kCliPath, "sim", "demo", "--interval", "0.05"}, box.env());
@@ -299,6 +320,43 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
     EXPECT_NE(lines[2].find(" line 2 4444"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3], "");
 }
+
+struct WriteFailure {
+    const char* name;
+    const char* shell;  // runs the monitor as "$0" monitor
+    bool readerGoes;    // the test closes its end of the monitor's output
+    int status;
+    const char* says;   // on stderr
+};
+
+class MonitorOutput : public Monitor, public ::testing::WithParamInterface<WriteFailure> {};
+
+// Output that cannot be written ends the monitor with an error, instead of
+// it taking calls off the box that no one sees.
+TEST_P(MonitorOutput, FailingToWriteEndsIt)
+{
+    auto m = std::make_unique<Child>(std::vector<std::string>{"/bin/sh", "-c", GetParam().shell, kCliPath},
+                                     box.env());
+    if (GetParam().readerGoes)
+        m->closeStdout();
+    for (int i = 0; i < 1000 && !m->wait(0) && m->stderrText().find("polling") == std::string::npos; ++i)
+        ::usleep(10'000);
+    // Calls until it notices (one is enough; more do no harm).
+    for (int i = 0; i < 50 && !m->wait(0); ++i)
+        box.cidbox({"sim", "call", "1", "5550001"});
+    EXPECT_EQ(m->wait(10000), GetParam().status) << m->stderrText();
+    EXPECT_NE(m->stderrText().find(GetParam().says), std::string::npos) << m->stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MonitorOutput,
+    ::testing::Values(
+        WriteFailure{"OutputClosed", "exec \"$0\" monitor >&-", false, 1, "standard output is closed"},
+        WriteFailure{"DiskFull", "exec \"$0\" monitor >/dev/full", false, 1, "No space left on device"},
+        WriteFailure{"ReaderGoneWithSigpipeIgnored", "trap '' PIPE; exec \"$0\" monitor", true, 1,
+                     "cannot print the calls: Broken pipe"},
+        WriteFailure{"ReaderGone", "exec \"$0\" monitor", true, 128 + SIGPIPE, "polling"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Monitor, AMissingBoxIsOneErrorLineAndStopsAfterItsSeconds)
 {

@@ -3,6 +3,7 @@
 // that no error branch has to remember to close it.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -34,6 +35,19 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = fd;
+    }
+
+    // Moves the descriptor above standard input, output and error: a file
+    // of the library that lands on one of them (in a program started with
+    // it closed) would get the program's output written into it.
+    UniqueFd& aboveStdio()
+    {
+        if (fd_ >= 0 && fd_ <= 2) {
+            const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+            if (moved >= 0)
+                reset(moved);
+        }
+        return *this;
     }
 
 private:

@@ -145,6 +145,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
 {
     const std::string tmp = std::string(kFileName) + ".new-" + hex(randomWord());
     UniqueFd fd(::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd.aboveStdio();
     if (!fd) {
         *error = "cannot create the state file " + path + ": " + std::strerror(errno);
         return std::nullopt;
@@ -199,6 +200,9 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
     // A few rounds: another process may make or replace the file meanwhile.
     for (int round = 0; round < 8; ++round) {
         UniqueFd fd(::openat(dirFd, kFileName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        const int openErrno = errno;
+        fd.aboveStdio();
+        errno = openErrno;
         if (!fd && errno == ENOENT) {
             bool exists = false;
             if (auto fresh = makeFresh(dirFd, path, Place::IfAbsent, &exists, error))

@@ -142,6 +142,14 @@ void Child::closeStdin()
     in_ = -1;
 }
 
+void Child::closeStdout()
+{
+    if (out_ >= 0)
+        ::close(out_);
+    out_ = -1;
+    eof_ = true;
+}
+
 bool Child::fill(int timeoutMs)
 {
     if (eof_)

@@ -27,6 +27,7 @@ public:
     pid_t pid() const { return pid_; }
     void send(const std::string& line);          // writes line and '\n' to its stdin
     void closeStdin();
+    void closeStdout();  // as a reader of its output that goes away
     std::optional<std::string> readLine(int timeoutMs);  // one line of its stdout
     std::string readRest(int timeoutMs);         // its stdout up to the end
     std::optional<int> wait(int timeoutMs);      // exit code, or 128 + signal
