@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -262,12 +263,19 @@ TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
     for (auto& p : probes)
         EXPECT_TRUE(answersWithin(*p, "count", "4")) << p->stderrText();
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "4321"}).status, 0);
+    // Every program gets the new call; anything else it gets was placed too
+    // (a call of the last rounds that outlived the cutting).
     for (auto& p : probes) {
         std::vector<std::string> got;
         const auto end = Clock::now() + std::chrono::seconds(20);
-        while (got.empty() && Clock::now() < end)
-            got = p->collect("watch 50");
-        EXPECT_EQ(got, std::vector<std::string>{"2 4321"});
+        while (std::find(got.begin(), got.end(), "2 4321") == got.end() && Clock::now() < end) {
+            auto more = p->collect("watch 50");
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), "2 4321");
+        for (size_t i = 0; i + 1 < got.size(); ++i)
+            EXPECT_TRUE(std::regex_match(got[i], std::regex("[0-3] 12345|error [0-3]"))) << got[i];
     }
 }
 
