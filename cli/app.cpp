@@ -170,6 +170,42 @@ void refuseLeftovers(const CLI::App& app)
                      "\" (too many arguments); usage: " + usageOf(cmd));
 }
 
+// A help word (help, -h, --help) after the first argument of a command that
+// takes arguments is one of them, not a call for help: "sim call 0 help"
+// names a number, a bad one. A "--" before it makes CLI11 take it so.
+void helpWordsAsValues(const CLI::App& app, std::vector<std::string>& args)
+{
+    const CLI::App* cmd = &app;
+    bool positional = false;
+    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& a = args[i];
+        const bool helpWord = a == "help" || a == "-h" || a == "--help";
+        if (!positional && !helpWord) {
+            const auto subs = subcommands(*cmd);
+            const auto sub = std::find_if(subs.begin(), subs.end(),
+                                          [&a](const CLI::App* c) { return c->get_name() == a; });
+            if (sub != subs.end()) {
+                cmd = *sub;
+                continue;
+            }
+        }
+        if (helpWord) {
+            if (positional) {
+                args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), "--");
+                return;
+            }
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            const CLI::Option* o = cmd->get_option_no_throw(a.substr(0, a.find('=')));
+            if (o != nullptr && o->get_expected_min() > 0 && a.find('=') == std::string::npos)
+                ++i;  // its value
+            continue;
+        }
+        positional = !positionals(*cmd).empty();
+    }
+}
+
 // "help" as a word means --help, except as the value of an option or after "--".
 void helpWords(const CLI::App& app, std::vector<std::string>& args)
 {
@@ -252,6 +288,7 @@ int runCommandLine(int argc, const char* const* argv)
         std::fputs(app->help().c_str(), stderr);
         return kExitUsage;
     }
+    helpWordsAsValues(*app, args);
     helpWords(*app, args);
     std::reverse(args.begin(), args.end()); // CLI11 takes them last first
     try {

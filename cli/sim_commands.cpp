@@ -138,7 +138,11 @@ int simDemo(const DemoOptions& opts)
     installStopHandlers();
     std::mt19937 rng(std::random_device{}());
     uint64_t placed = 0;
-    while (!stopRequested() && (count == 0 || placed < count)) {
+    // With a count, each tick counts, placed or not: an unplugged box must
+    // not keep the demo going for ever.
+    uint64_t tries = 0;
+    while (!stopRequested() && (count == 0 || tries < count)) {
+        ++tries;
         const sim::Status st = box->status(reportAlways);
         const uint32_t line =
             std::uniform_int_distribution<uint32_t>(0, st.lines > 0 ? st.lines - 1 : 0)(rng);
@@ -151,9 +155,14 @@ int simDemo(const DemoOptions& opts)
             std::printf("%s box unplugged, no call placed\n", clockNow().c_str());
         }
         std::fflush(stdout);
-        if (count != 0 && placed >= count)
+        if (count != 0 && tries >= count)
             break;
         sleepUnlessStopped(interval);
+    }
+    if (count != 0 && placed < tries) {
+        reportAlways("placed " + std::to_string(placed) + " of " + std::to_string(tries) +
+                     " calls; the box took no call at the others");
+        return kExitFailed;
     }
     return kExitOk;
 }
@@ -229,9 +238,10 @@ void addSimCommands(CLI::App& app, Action& action)
     auto demo = std::make_shared<DemoOptions>();
     cmd = sim->add_subcommand("demo", "places plausible calls on random lines until stopped");
     demo->interval = cmd->add_option("--interval", "one call every SECONDS (default 2)")->type_name("SECONDS");
-    demo->count = cmd->add_option("--count", "stop after N calls")->type_name("N");
+    demo->count = cmd->add_option("--count", "stop after N tries, placed or not")->type_name("N");
     cmd->footer("Places plausible calls on random lines at a steady pace, printing each one,\n"
-                "until Ctrl-C (or SIGTERM) or N calls are placed.");
+                "until Ctrl-C (or SIGTERM) or after N tries (exit status 1 when the box took\n"
+                "fewer, e.g. while unplugged).");
     cmd->callback(then(action, [demo] { return simDemo(*demo); }));
 
     cmd = sim->add_subcommand("status", "shows lines, plug state, the last device type set, calls placed");

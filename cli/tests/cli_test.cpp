@@ -53,6 +53,9 @@ const BadInput kBadInput[] = {
     {"NumberOnlySigns", {"sim", "call", "0", "*#"}, "holds no digit"},
     {"PrivateWithDigits", {"sim", "call", "0", "P123"}, "may hold only digits"},
     {"LowerCasePrivate", {"sim", "call", "0", "p"}, "may hold only digits"},
+    {"NumberIsTheWordHelp", {"sim", "call", "0", "help"}, "may hold only digits"},
+    {"NumberIsDashH", {"sim", "call", "0", "-h"}, "may hold only digits"},
+    {"NumberIsDashDashHelp", {"sim", "call", "0", "--help"}, "may hold only digits"},
     {"LinesThree", {"sim", "lines", "3"}, "1, 2, 4 or 16 lines"},
     {"LinesZero", {"sim", "lines", "0"}, "1, 2, 4 or 16 lines"},
     {"LinesWord", {"sim", "lines", "four"}, "1, 2, 4 or 16 lines"},
@@ -136,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
                       std::vector<std::string>{"sim", "--help"},
                       std::vector<std::string>{"sim", "call", "--help"},
-                      std::vector<std::string>{"sim", "call", "0", "--help"},
                       std::vector<std::string>{"sim", "unplug", "--help"},
                       std::vector<std::string>{"sim", "plug", "--help"},
                       std::vector<std::string>{"sim", "lines", "--help"},
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"status", "--help"},
                       std::vector<std::string>{"decode", "--help"},
                       std::vector<std::string>{"help"}, std::vector<std::string>{"sim", "help"},
-                      std::vector<std::string>{"sim", "call", "0", "help"}));
+                      std::vector<std::string>{"sim", "call", "help"}));
 
 TEST_F(Command, VersionIsTheKitsVersion)
 {
@@ -239,6 +241,17 @@ TEST_P(ClosedStdio, NeverWritesIntoTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Closed, ClosedStdio, ::testing::Values(">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"));
+
+// Each tick counts toward --count, placed or not, so the demo ends on an
+// unplugged box too, and says that the box took fewer calls.
+TEST_F(Command, DemoWithACountEndsOnAnUnpluggedBox)
+{
+    ASSERT_EQ(box.cidbox({"sim", "unplug"}).status, 0);
+    auto r = box.cidbox({"sim", "demo", "--count", "3", "--interval", "0.01"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(occurrences(r.out, "box unplugged, no call placed\n"), 3u) << r.out;
+    EXPECT_NE(r.err.find("placed 0 of 3 calls"), std::string::npos) << r.err;
+}
 
 TEST_F(Command, DemoStopsCleanlyOnSigint)
 {
