@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -124,6 +125,17 @@ void Outbox::load()
     ::lseek(fd_, 0, SEEK_SET);
     while ((n = ::read(fd_, buf, sizeof buf)) > 0)
         text.append(buf, static_cast<size_t>(n));
+    if (text.empty()) {
+        // A new outbox (a new machine for the box, or the file removed)
+        // counts on from the microseconds of the clock, past every number an
+        // earlier outbox of this box gave: readers take a number they have
+        // seen for a call sent twice.
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        next_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000u +
+                static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+        append("next " + std::to_string(next_) + "\n");
+    }
     size_t start = 0;
     for (;;) {
         const size_t nl = text.find('\n', start);

@@ -9,7 +9,9 @@
 //   next N          the next sequence number is at least N
 //   call {JSON}     a call, as it is published
 //   sent N          the broker acknowledged call N
-// A torn last line (the publisher killed in mid-write) is ignored. The file
+// A new file starts at the clock's microseconds, so that the numbers of a
+// box go on growing when its outbox is replaced. A torn last line (the
+// publisher killed in mid-write) is ignored. The file
 // is rewritten with only the waiting calls when it grows large. One
 // publisher at a time: an flock on FILE.lock.
 #pragma once

@@ -34,7 +34,7 @@ using cidbox::test::Process;
 
 long long nowNs()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
@@ -53,7 +53,10 @@ struct Result {
 };
 
 // The number of call i: "8" and the index, so that every call is told apart.
-std::string numberOf(size_t i) { return "8" + std::to_string(1'000'000 + i); }
+std::string numberOf(size_t i)
+{
+    return "8" + std::to_string(1'000'000 + i);
+}
 
 Result run(const char* what, size_t publishers, size_t readersPerBox, size_t calls, double rate)
 {
@@ -86,7 +89,8 @@ Result run(const char* what, size_t publishers, size_t readersPerBox, size_t cal
     for (auto& box : boxes)
         for (auto& r : box.readers)
             if (!r.waitForStdout("count 16\n", 60s)) {
-                std::fprintf(stderr, "mqtt_bench: a reader did not start: %s\n", r.stderrText().c_str());
+                std::fprintf(stderr, "mqtt_bench: a reader did not start: %s\n",
+                             r.stderrText().c_str());
                 std::exit(1);
             }
 
@@ -160,8 +164,9 @@ Result run(const char* what, size_t publishers, size_t readersPerBox, size_t cal
         res.p99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     }
     res.gotRate = static_cast<double>(calls) / (static_cast<double>(lastReceived - start) / 1e9);
-    std::printf("| %-26s | %6.0f | %6.0f | %6zu | %7zu | %4zu | %5zu | %6.2f | %6.2f |\n", what, res.askedRate,
-                res.gotRate, res.placed, res.received, res.lost, res.twice, res.medianMs, res.p99Ms);
+    std::printf("| %-26s | %6.0f | %6.0f | %6zu | %7zu | %4zu | %5zu | %6.2f | %6.2f |\n", what,
+                res.askedRate, res.gotRate, res.placed, res.received, res.lost, res.twice,
+                res.medianMs, res.p99Ms);
     std::fflush(stdout);
     for (auto& box : boxes) {
         for (auto& r : box.readers)
@@ -180,11 +185,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mqtt_bench: mosquitto is not installed\n");
         return 1;
     }
-    std::printf("| run (publishers x readers) | asked/s | got/s | placed | received | lost | twice | median ms | p99 ms |\n");
+    std::printf("| run (publishers x readers) | asked/s | got/s | placed | received | lost | twice "
+                "| median ms | p99 ms |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (double rate : {2000.0, 5000.0, 10000.0})
         run("1 x 1", 1, 1, calls, rate);
-    run("1 x 50", 1, 50, calls / 5, 2000.0);
+    for (double rate : {100.0, 400.0, 2000.0})
+        run("1 x 50", 1, 50, std::max<size_t>(200, calls / 5), rate);
     run("20 x 1 (a reader per box)", 20, 1, calls, 2000.0);
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace cidbox::cli {
 namespace {
 
@@ -23,31 +25,38 @@ TEST(Outbox, WaitingCallsAndTheCounterOutliveTheProcess)
     cidbox::test::TempDir dir("outbox");
     const std::string path = (dir.path() / "state/cidbox/outbox-shop").string();
     std::string why;
+    uint64_t base = 0;
     {
         auto o = Outbox::open(path, &why);
         ASSERT_TRUE(o) << why;
-        EXPECT_EQ(o->add(0, "13800138000", "t1").seq, 1u);
-        EXPECT_EQ(o->add(2, "P", "t2").seq, 2u);
-        EXPECT_EQ(o->add(1, "02188886666", "t3").seq, 3u);
-        o->acknowledge(2);
-        o->acknowledge(2); // acknowledged twice (sent twice after a reconnect)
+        base = o->add(0, "13800138000", "t1").seq;
+        EXPECT_EQ(o->add(2, "P", "t2").seq, base + 1);
+        EXPECT_EQ(o->add(1, "02188886666", "t3").seq, base + 2);
+        o->acknowledge(base + 1);
+        o->acknowledge(base + 1); // acknowledged twice (sent twice after a reconnect)
         // A second publisher of the same box is refused while this one runs.
         EXPECT_FALSE(Outbox::open(path, &why));
         EXPECT_NE(why.find("another cidbox publish"), std::string::npos) << why;
     }
     auto o = Outbox::open(path, &why);
     ASSERT_TRUE(o) << why;
-    EXPECT_EQ(seqs(*o), (std::vector<uint64_t>{1, 3}));
+    EXPECT_EQ(seqs(*o), (std::vector<uint64_t>{base, base + 2}));
     EXPECT_EQ(o->pending()[1].number, "02188886666");
     EXPECT_EQ(o->pending()[1].line, 1);
-    EXPECT_EQ(o->add(3, "555", "t4").seq, 4u);
-    o->acknowledge(1);
-    o->acknowledge(3);
-    o->acknowledge(4);
+    EXPECT_EQ(o->add(3, "555", "t4").seq, base + 3);
+    o->acknowledge(base);
+    o->acknowledge(base + 2);
+    o->acknowledge(base + 3);
     o.reset();
     o = Outbox::open(path, &why);
     EXPECT_TRUE(o->pending().empty());
-    EXPECT_EQ(o->add(0, "1", "t").seq, 5u); // readers must not take it for one they have
+    EXPECT_EQ(o->add(0, "1", "t").seq, base + 4); // readers must not take it for one they have
+    o.reset();
+    // The file lost, or the box moved to another machine: the numbers still grow.
+    std::filesystem::remove(path);
+    o = Outbox::open(path, &why);
+    ASSERT_TRUE(o) << why;
+    EXPECT_GT(o->add(0, "1", "t").seq, base + 4);
 }
 
 TEST(Outbox, ATornLastRecordAndForeignLinesAreIgnored)
@@ -81,9 +90,10 @@ TEST(Outbox, BeyondItsBoundTheOldestWaitingCallsAreGivenUp)
         o->add(static_cast<int>(i % 4), std::to_string(100000 + i), "t");
     EXPECT_EQ(o->waiting(), Outbox::kBound);
     EXPECT_EQ(o->givenUp(), extra);
-    EXPECT_EQ(o->pending().front().seq, extra + 1);
+    const uint64_t first = o->pending().front().seq - extra;
+    EXPECT_EQ(o->pending().back().seq, first + Outbox::kBound + extra - 1);
     // Many acknowledgements later the file is rewritten; nothing changes.
-    for (uint64_t s = extra + 1; s <= Outbox::kBound; ++s)
+    for (uint64_t s = first + extra; s < first + Outbox::kBound; ++s)
         o->acknowledge(s);
     for (size_t i = 0; i < 15000; ++i)
         o->acknowledge(o->add(0, "1", "t").seq);
@@ -91,7 +101,7 @@ TEST(Outbox, BeyondItsBoundTheOldestWaitingCallsAreGivenUp)
     o.reset();
     o = Outbox::open(path, &why);
     EXPECT_EQ(seqs(*o), left);
-    EXPECT_EQ(o->add(0, "1", "t").seq, Outbox::kBound + extra + 15000 + 1);
+    EXPECT_EQ(o->add(0, "1", "t").seq, first + Outbox::kBound + extra + 15000);
 }
 
 } // namespace
