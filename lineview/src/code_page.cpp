@@ -1,7 +1,5 @@
 #include "code_page.h"
 
-#include <langinfo.h>
-
 #include <cerrno>
 
 namespace lineview {
@@ -10,11 +8,6 @@ namespace {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 } // namespace
-
-std::string systemCodeset()
-{
-    return nl_langinfo(CODESET);
-}
 
 CodePageDecoder::CodePageDecoder(const std::string &codeset)
     : cd_(iconv_open("UTF-8", codeset.c_str()))

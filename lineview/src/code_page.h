@@ -1,4 +1,4 @@
-// Bytes in the system's multibyte code page to UTF-8, through iconv.
+// The box's bytes to UTF-8, through iconv.
 #pragma once
 
 #include <iconv.h>
@@ -8,9 +8,11 @@
 
 namespace lineview {
 
-// The codeset of the locale the process runs in (nl_langinfo(CODESET));
-// setlocale(LC_ALL, "") must have run before.
-std::string systemCodeset();
+// The code page of the box's numbers, under every locale: the box writes
+// GB2312, as it does for Test and dial. GB18030 reads every GB2312 sequence
+// as GB2312 does, and also the GBK characters of code page 936 (as Test
+// decodes them).
+inline constexpr const char *kBoxCodeset = "GB18030";
 
 class CodePageDecoder {
 public:

@@ -9,15 +9,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <clocale>
-
 int main(int argc, char **argv)
 {
     // Before anything else: the box library must never come from the
     // current directory.
     lineview::keepCurrentDirectoryOutOfSearchPath(argv);
 
-    std::setlocale(LC_ALL, "");  // the code page of the numbers is the locale's
     QApplication app(argc, argv);
     QApplication::setFont(lineview::withSimplifiedChineseHan(QApplication::font()));
     QIcon icon;
@@ -27,7 +24,7 @@ int main(int argc, char **argv)
     // Lets Wayland desktops match the window to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.cidbox_kit.lineview"));
 
-    const lineview::CodePageDecoder decoder(lineview::systemCodeset());
+    const lineview::CodePageDecoder decoder(lineview::kBoxCodeset);
     lineview::LateBoundBox box;
     lineview::Form1 form(box, decoder);
     if (!form.FormLoad())

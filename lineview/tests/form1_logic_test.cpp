@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <numeric>
 
 namespace lineview::test {
@@ -56,7 +57,7 @@ struct TickCase {
     std::map<std::pair<int, int>, Answer> answers;  // (round, line); the first tick is round 2
     std::string label6;
     std::vector<TickExpect> ticks;
-    const char *codeset = "UTF-8";
+    const char *locale = "C.UTF-8";  // the locale the form runs in
     std::optional<std::string> bufferAfter{};  // the 16 bytes after the last tick
 };
 
@@ -71,7 +72,10 @@ TEST_P(Form1Ticks, AsksTheLinesAndShowsTheTexts)
     box.counts = c.counts;
     box.answers = c.answers;
     RecordingView view;
-    CodePageDecoder decoder(c.codeset);
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, c.locale))
+        GTEST_SKIP() << "locale " << c.locale << " is not generated (scripts/setup-debian.sh)";
+    CodePageDecoder decoder(kBoxCodeset);
     Form1Logic logic(box, view, decoder);
 
     logic.FormLoad();
@@ -90,6 +94,7 @@ TEST_P(Form1Ticks, AsksTheLinesAndShowsTheTexts)
     if (c.bufferAfter) {
         EXPECT_EQ(logic.numberBytes(), *c.bufferAfter);
     }
+    std::setlocale(LC_ALL, savedLocale.c_str());
 }
 
 const std::string sixteenA(16, 'A');
@@ -119,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"ShorterNumberAfterLongerOne", {4},
                  {{{2, 0}, number("13912345678")}, {{3, 0}, number("110")}}, "共 4线",
                  {{lines(4), "线 0:13912345678"}, {lines(4), "线 0:110"}},
-                 "UTF-8",
+                 "C.UTF-8",
                  std::string("110\0" "2345678\0\0\0\0\0", 16)},
         TickCase{"BufferIsSharedAndNeverCleared", {4},
                  {{{2, 0}, number("555123")}, {{3, 1}, result(3)}}, "共 4线",
@@ -142,17 +147,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "共 4线", {{lines(4), ""}}},
         TickCase{"ResultWithHighBitsIsANumber", {4}, {{{2, 1}, result(0x70003, number("abc").bytes)}},
                  "共 4线", {{lines(4), "线 1:abc"}}},
-        TickCase{"Gb2312Bytes", {4}, {{{2, 1}, number("\xC4\xFA\xBA\xC3" "110")}}, "共 4线",
-                 {{lines(4), "线 1:您好110"}}, "GB2312"},
-        TickCase{"Utf8Bytes", {4}, {{{2, 1}, number("\xE4\xBD\xA0" "1")}}, "共 4线",
-                 {{lines(4), "线 1:你1"}}, "UTF-8"},
+        // The box's bytes are GB2312 whatever the locale's codeset.
+        TickCase{"Gb2312BytesUnderAGb2312Locale", {4}, {{{2, 1}, number("\xC4\xFA\xBA\xC3" "110")}},
+                 "共 4线", {{lines(4), "线 1:您好110"}}, "zh_CN.GB2312"},
+        TickCase{"Gb2312BytesUnderZhCnUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
+                 "共 4线", {{lines(4), "线 0:测试123"}}, "zh_CN.UTF-8"},
+        TickCase{"Gb2312BytesUnderEnUsUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
+                 "共 4线", {{lines(4), "线 0:测试123"}}, "en_US.UTF-8"},
+        TickCase{"Gb2312BytesUnderDeDeUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
+                 "共 4线", {{lines(4), "线 0:测试123"}}, "de_DE.UTF-8"},
+        TickCase{"Gb2312BytesUnderC", {4}, {{{2, 0}, number("\xC4\xFA" "1")}}, "共 4线",
+                 {{lines(4), "线 0:您1"}}, "C"},
+        TickCase{"GbkCharacterOutsideGb2312", {4}, {{{2, 0}, number("\x81\x40" "1")}}, "共 4线",
+                 {{lines(4), "线 0:丂1"}}},
         TickCase{"Gb2312CharacterCutOffAtSixteenBytes", {4},
                  {{{2, 0}, result(16, "123456789012345\xC4")}}, "共 4线",
-                 {{lines(4), "线 0:123456789012345\uFFFD"}}, "GB2312"},
-        TickCase{"BytesInvalidInTheCodeset", {4}, {{{2, 0}, number("\xFF" "12")}}, "共 4线",
-                 {{lines(4), "线 0:\uFFFD12"}}, "UTF-8"},
-        TickCase{"AsciiLocaleMarksHighBytes", {4}, {{{2, 0}, number("\xC4\xFA" "1")}}, "共 4线",
-                 {{lines(4), "线 0:\uFFFD\uFFFD1"}}, "ANSI_X3.4-1968"}),
+                 {{lines(4), "线 0:123456789012345\uFFFD"}}},
+        TickCase{"BytesInvalidInTheCodePage", {4}, {{{2, 0}, number("\xFF" "12")}}, "共 4线",
+                 {{lines(4), "线 0:\uFFFD12"}}}),
     [](const ::testing::TestParamInfo<TickCase> &p) { return std::string(p.param.name); });
 
 // The life of the form: load, ticks, unload.
@@ -160,7 +172,7 @@ class Form1Lifecycle : public ::testing::Test {
 protected:
     FakeBox box;
     RecordingView view;
-    CodePageDecoder decoder{"UTF-8"};
+    CodePageDecoder decoder{kBoxCodeset};
     Form1Logic logic{box, view, decoder};
 
     std::vector<std::string> functions() const
@@ -218,7 +230,7 @@ TEST(Form1BindingFailure, ReachesTheWindowAndFreesAtMostOnce)
 {
     FailingBox box;
     RecordingView view;
-    CodePageDecoder decoder("UTF-8");
+    CodePageDecoder decoder(kBoxCodeset);
     Form1Logic logic(box, view, decoder);
     logic.FormLoad();
     EXPECT_THROW(logic.Timer1Timer(), BindingError);

@@ -23,7 +23,7 @@ namespace {
 class Form1Widget : public ::testing::Test {
 protected:
     FakeBox box;
-    CodePageDecoder decoder{"UTF-8"};
+    CodePageDecoder decoder{kBoxCodeset};
     Form1 form{box, decoder};
 
     template <typename T> T *control(const char *name)
@@ -99,7 +99,7 @@ public:
 TEST(Form1BindingFailure, MessageNamesTheFunctionAndTheTicksStop)
 {
     MissingReceiveCid box;
-    CodePageDecoder decoder("UTF-8");
+    CodePageDecoder decoder(kBoxCodeset);
     Form1 form(box, decoder);
     ASSERT_TRUE(form.FormLoad());
     form.show();

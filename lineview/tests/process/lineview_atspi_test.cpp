@@ -1,6 +1,6 @@
 // lineview's window read through the accessibility bus, as a screen reader
 // does: the numbers and the box error of the real driver's simulated box,
-// numbers in GB2312 under a GB2312 locale, and the text of the error
+// numbers in GB2312 under every locale, and the text of the error
 // message for a missing function.
 #include <cidbox_test/atspi.h>
 #include <cidbox_test/call_log.h>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cctype>
 #include <clocale>
 #include <optional>
 #include <string>
@@ -99,17 +100,31 @@ TEST_F(LineviewAtSpi, SimulatedBoxCallsAndUnplug)
     closeForm(program, true);
 }
 
-TEST_F(LineviewAtSpi, Gb2312NumberUnderGb2312Locale)
+// The box's bytes are GB2312 under every locale.
+class LineviewLocale : public LineviewAtSpi, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(LineviewLocale, Gb2312NumberShownWhole)
 {
-    if (!localeAvailable("zh_CN.GB2312"))
-        GTEST_SKIP() << "locale zh_CN.GB2312 is not generated (scripts/setup-debian.sh)";
-    env->setLocale("zh_CN.GB2312");
-    env->writeScript("number 1 \\xC4\\xFA\\xBA\\xC3110 at 3\n");
+    if (!localeAvailable(GetParam()))
+        GTEST_SKIP() << "locale " << GetParam() << " is not generated (scripts/setup-debian.sh)";
+    env->setLocale(GetParam());
+    env->writeScript("number 1 \\xB2\\xE2\\xCA\\xD4123 at 3\n");
     Process program = session->start(*env, binDir() / "lineview");
-    EXPECT_TRUE(text2Shows("线 1:您好110")) << session->dumpJson(kApp) << program.stderrText();
+    EXPECT_TRUE(text2Shows("线 1:测试123")) << session->dumpJson(kApp) << program.stderrText();
     EXPECT_TRUE(shows([](const AccessibleNode &n) { return n.name == "来电号码"; }));
     closeForm(program, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, LineviewLocale,
+                         ::testing::Values("zh_CN.GB2312", "zh_CN.UTF-8", "en_US.UTF-8",
+                                           "de_DE.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             std::string name = p.param;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 TEST_F(LineviewAtSpi, DriverWritingPastSixteenBytes)
 {
