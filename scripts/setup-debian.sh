@@ -13,8 +13,8 @@ packages=(
   libmosquitto-dev nlohmann-json3-dev
   # running the programs: Chinese glyphs, locales
   fonts-noto-cjk locales
-  # tests: a real X display, input, screenshots, accessibility bus
-  xvfb xauth xdotool x11-utils imagemagick
+  # tests: a real X display, input, screenshots, a frozen clock, accessibility bus
+  xvfb xauth xdotool x11-utils imagemagick libfaketime
   dbus dbus-x11 at-spi2-core python3-pyatspi
   # tests: a real MQTT broker and its clients, a CA made with openssl
   mosquitto mosquitto-clients openssl

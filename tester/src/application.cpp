@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStyleFactory>
 
 #include <exception>
 
@@ -29,6 +30,13 @@ void TestApplication::initialize()
     icon.addFile(QStringLiteral(":/tester/mainicon-32.png"), QSize(32, 32));
     icon.addFile(QStringLiteral(":/tester/mainicon-16.png"), QSize(16, 16));
     setWindowIcon(icon);
+    // The menu bar stays in the window: no menu exported to the desktop, so
+    // no session-bus connection and its thread at start-up.
+    setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The classic desktop look of the windows' design: plain bevels and
+    // solid fills. Qt's default style stretches cached pixmaps over the tall
+    // group box, which starts a pool of painting threads.
+    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     installCjkFonts();
 }
 

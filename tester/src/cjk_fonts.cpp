@@ -9,12 +9,11 @@ namespace tester {
 namespace {
 
 // Simplified Chinese faces: the serif ones stand in for 宋体, the sans one
-// backs up every other text of the program.
+// where no serif face is installed.
 const QStringList kSongSubstitutes {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
                                     QStringLiteral("Noto Serif CJK SC"),
                                     QStringLiteral("AR PL UMing CN"),
                                     QStringLiteral("Noto Sans CJK SC")};
-const QString kSansFallback = QStringLiteral("Noto Sans CJK SC");
 
 } // namespace
 
@@ -23,13 +22,17 @@ void installCjkFonts()
     QFont::insertSubstitutions(QString::fromUtf8(kSongFace), kSongSubstitutes);
 
     // Every other text (menus, the exception box): the platform's face
-    // first, then the Simplified Chinese face for the Han characters.
+    // first, then the Song face for the Han characters, as on the desktop
+    // of the design, whose menus were in 宋体 too. One Chinese font file
+    // is loaded, not two.
     QFont font = QApplication::font();
     QStringList families = font.families();
     if (families.isEmpty())
         families << font.family();
-    if (!families.contains(kSansFallback))
-        families << kSansFallback;
+    families << QString::fromUtf8(kSongFace);
+    for (const QString& face : kSongSubstitutes)
+        if (!families.contains(face))
+            families << face;
     font.setFamilies(families);
     QApplication::setFont(font);
 }

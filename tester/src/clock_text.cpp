@@ -2,7 +2,14 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <time.h>
 
 namespace tester {
 
@@ -49,11 +56,39 @@ QString longFormatWithoutZone(const QLocale& locale)
     return out.simplified();
 }
 
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_TIME", "LANG"};
+
+// The locale's time format, read once and kept. The user's locale settings
+// are this process's environment variables LC_ALL, LC_TIME and LANG; no
+// other process can change them, and Test never sets them, so they change
+// only through setenv in this process. Their values are compared with the
+// ones read at every call (three getenv calls), and the locale and its
+// format are read again only when one differs.
+struct TimeFormat {
+    std::array<std::optional<std::string>, 3> settings;
+    QLocale locale = QLocale::c();
+    QString format;
+    unsigned generation = 0;
+};
+
+bool sameSettings(const TimeFormat& cached)
+{
+    for (std::size_t i = 0; i < cached.settings.size(); ++i) {
+        const char* value = std::getenv(kLocaleVariables[i]);
+        const auto& seen = cached.settings[i];
+        if (value ? !seen || *seen != value : seen.has_value())
+            return false;
+    }
+    return true;
+}
+
+const TimeFormat& timeFormat();
+
 } // namespace
 
 QLocale timeLocaleFromEnvironment()
 {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+    for (const char* name : kLocaleVariables) {
         const char* value = std::getenv(name);
         if (!value || !*value)
             continue;
@@ -88,20 +123,57 @@ QString mediumTimeFormat(const QLocale& locale)
     return format;
 }
 
+namespace {
+
+const TimeFormat& timeFormat()
+{
+    static TimeFormat cached;
+    if (cached.generation != 0 && sameSettings(cached))
+        return cached;
+    for (std::size_t i = 0; i < cached.settings.size(); ++i) {
+        const char* value = std::getenv(kLocaleVariables[i]);
+        cached.settings[i] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    cached.locale = timeLocaleFromEnvironment();
+    cached.format = mediumTimeFormat(cached.locale);
+    ++cached.generation;
+    return cached;
+}
+
+} // namespace
+
 QString timeText(const QTime& time)
 {
     if (!time.isValid())
         return {};
-    const QLocale locale = timeLocaleFromEnvironment();
-    const QString format = mediumTimeFormat(locale);
-    if (format.isEmpty())
+    const TimeFormat& format = timeFormat();
+    if (format.format.isEmpty())
         return {};
-    return locale.toString(time, format);
+    return format.locale.toString(time, format.format);
 }
 
 QString localTimeText()
 {
-    return timeText(QTime::currentTime());
+    // Made once for each second: the clock asks five times a second, the
+    // poll tick once more. The wall clock is read cheaply; the time zone
+    // (tzset) only when the second has changed.
+    static time_t shownSecond = -1;
+    static unsigned shownGeneration = 0;
+    static QString text;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const TimeFormat& format = timeFormat();
+    if (now.tv_sec == shownSecond && format.generation == shownGeneration)
+        return text;
+    tzset();
+    tm local {};
+    if (!localtime_r(&now.tv_sec, &local))
+        return {};
+    shownSecond = now.tv_sec;
+    shownGeneration = format.generation;
+    // A leap second shows as :59.
+    text = timeText(QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)));
+    return text;
 }
 
 } // namespace tester

@@ -8,8 +8,8 @@
 
 namespace tester {
 
-// The locale of the time format, taken afresh from the environment at every
-// call: the first of LC_ALL, LC_TIME and LANG that is set and not empty.
+// The locale of the time format, from the environment: the first of LC_ALL,
+// LC_TIME and LANG that is set and not empty.
 QLocale timeLocaleFromEnvironment();
 
 // The locale's medium time format: its short format with the seconds added
@@ -20,7 +20,8 @@ QString mediumTimeFormat(const QLocale& locale);
 QString timeText(const QTime& time);
 
 // The current local time in that format; empty on failure. Used by the
-// status-bar clock and by the poll tick's error lines.
+// status-bar clock and by the poll tick's error lines. The text is made
+// once for each second it shows.
 QString localTimeText();
 
 } // namespace tester

@@ -5,12 +5,15 @@
 #include "clock_text.h"
 #include "dialog.h"
 #include "system_colours.h"
+#include "widgets/control_pictures_delegate.h"
 #include "window_place.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace tester {
 
@@ -85,7 +88,9 @@ TForm1::TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock, QWi
     }
     setTabOrder(previous, Button2);
 
-    resize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
+    // The main window's layout gives the menu bar its height for the width.
+    resize(kClientSize.width(),
+           kClientSize.height() + MainMenu1->heightForWidth(kClientSize.width()));
 }
 
 TForm1::~TForm1() = default;
@@ -145,6 +150,9 @@ void TForm1::createControls()
     // Every line is one row of the same font: telling the view so keeps a
     // tick that adds sixteen numbers to a full list cheap.
     LBMsg->setUniformItemSizes(true);
+    // A control character inside a number shows as its picture, so the
+    // whole row reads; the line itself keeps the character.
+    LBMsg->setItemDelegate(new ControlPicturesDelegate(LBMsg));
     LBMsg->setAutoFillBackground(true);
     setColour(LBMsg, QPalette::Base, colours::scrollBar);
     setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);
@@ -177,24 +185,67 @@ void TForm1::createControls()
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 }
 
+namespace {
+
+// The status bar with its two panels placed as designed: panel 0 from the
+// left edge, 200 px wide, panel 1 from there to the right end of the bar.
+// No size grip and no item spacing take room from panel 1, so the clock
+// text shows whole (the widest, "     时间：10:08:48 AM", needs 152 px of
+// the 154 inside panel 1 at the design width).
+class PanelStatusBar final : public QStatusBar {
+public:
+    static constexpr int kPanel0Width = 200;
+    static constexpr int kTopMargin = 2;
+
+    explicit PanelStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
+
+    void setPanels(QLabel* panel0, QLabel* panel1)
+    {
+        panel0_ = panel0;
+        panel1_ = panel1;
+        placePanels();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QStatusBar::resizeEvent(event);
+        placePanels();
+    }
+
+private:
+    void placePanels()
+    {
+        if (!panel0_ || !panel1_)
+            return;
+        const int h = height() - kTopMargin;
+        panel0_->setGeometry(0, kTopMargin, kPanel0Width, h);
+        panel1_->setGeometry(kPanel0Width, kTopMargin, std::max(0, width() - kPanel0Width), h);
+    }
+
+    QLabel* panel0_ = nullptr;
+    QLabel* panel1_ = nullptr;
+};
+
+} // namespace
+
 void TForm1::createStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
+    auto* bar = new PanelStatusBar(this);
+    StatusBar1 = bar;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(kStatusBarHeight);
     StatusBar1->setFocusPolicy(Qt::NoFocus);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(200);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    // A long time text is cut at the window's edge; it never widens the window.
-    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    StatusPanel1->setMinimumWidth(0);
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
+    // Two pixels between the bevel and the text; a text too long for the
+    // panel is cut at its edge and never widens the window.
+    StatusPanel1->setIndent(2);
+    bar->setPanels(StatusPanel0, StatusPanel1);
     setStatusBar(StatusBar1);
 }
 
@@ -263,7 +314,13 @@ void TForm1::N7Click()
 
 void TForm1::Timer3Timer()
 {
-    StatusPanel1->setText(QStringLiteral("     时间：") + localTimeText());
+    // Five ticks a second, one new text: the panel is set (and repainted)
+    // only when the text changes.
+    const QString time = localTimeText();
+    if (time == shownTime_ && !StatusPanel1->text().isEmpty())
+        return;
+    shownTime_ = time;
+    StatusPanel1->setText(QStringLiteral("     时间：") + time);
 }
 
 void TForm1::Timer1Timer()

@@ -105,6 +105,7 @@ private:
     std::unique_ptr<StartUp> startUp_;
     int32_t lineCount_ = 0;
     bool shown_ = false;
+    QString shownTime_;   // the time text panel 1 shows
 };
 
 // The main window of the program.

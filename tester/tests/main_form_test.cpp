@@ -139,6 +139,8 @@ QFont face(const char* family)
 {
     QFont font;
     font.setFamilies({QString::fromLatin1(family)});
+    // That face's own glyphs, never another's.
+    font.setStyleStrategy(QFont::NoFontMerging);
     return font;
 }
 
@@ -150,12 +152,15 @@ TEST_F(FormsTest, HanCharactersTakeSimplifiedChineseForms)
     // Under a Chinese locale Qt draws even the Japanese face in the Chinese
     // forms; the run under another locale checks that the faces are there.
     if (QLocale().language() != QLocale::Chinese) {
-        ASSERT_NE(render(face("Noto Sans CJK SC"), han), render(face("Noto Sans CJK JP"), han))
+        ASSERT_NE(render(face("Noto Serif CJK SC"), han), render(face("Noto Serif CJK JP"), han))
             << "the faces of the set-up are missing";
+        EXPECT_NE(render(form_->Label3->font(), han), render(face("Noto Serif CJK JP"), han));
     }
     EXPECT_EQ(render(form_->Label3->font(), han), render(face("Noto Serif CJK SC"), han));
-    EXPECT_EQ(render(form_->MainMenu1->font(), han), render(face("Noto Sans CJK SC"), han));
-    EXPECT_EQ(render(QApplication::font(), han), render(face("Noto Sans CJK SC"), han));
+    // Menus and message boxes draw Han characters in the Song face too: one
+    // Chinese font file for the whole program.
+    EXPECT_EQ(render(form_->MainMenu1->font(), han), render(face("Noto Serif CJK SC"), han));
+    EXPECT_EQ(render(QApplication::font(), han), render(face("Noto Serif CJK SC"), han));
 }
 
 TEST_F(FormsTest, Colours)
@@ -341,6 +346,45 @@ TEST_F(FormsTest, LongClockTextDoesNotWidenTheWindow)
     QApplication::processEvents();
     EXPECT_EQ(form_->size(), size);
     EXPECT_LE(form_->minimumSizeHint().width(), size.width());
+}
+
+// Panel 1 runs from 200 px to the right end of the bar, and the widest
+// clock texts of the three locales fit inside it, bevels and indent taken.
+TEST_F(FormsTest, ClockPanelHoldsTheWholeText)
+{
+    form_->show();
+    QApplication::processEvents();
+    const QRect panel = form_->StatusPanel1->geometry();
+    EXPECT_EQ(panel.left(), 200);
+    EXPECT_EQ(panel.right(), form_->StatusBar1->width() - 1);
+    EXPECT_EQ(form_->StatusPanel0->geometry().right(), 199);
+    const QFontMetrics metrics(form_->StatusPanel1->font());
+    const int room = form_->StatusPanel1->contentsRect().width() - form_->StatusPanel1->indent();
+    for (const char* time : {"23:58:58", "20:08:48", "12:59:59 PM", "10:08:48 AM", "00:00:00"}) {
+        const QString text = QStringLiteral("     时间：") + QString::fromLatin1(time);
+        EXPECT_LE(metrics.boundingRect(text).right() + 1, room) << time;
+        EXPECT_LE(metrics.horizontalAdvance(text), room) << time;
+    }
+}
+
+// A line feed inside a number draws as its picture and the rest of the row
+// shows; the line itself keeps the line feed.
+TEST_F(FormsTest, ControlCharacterInALineIsDrawnVisibly)
+{
+    form_->show();
+    QApplication::processEvents();
+    const auto rowImage = [&](const QString& text) {
+        form_->LBMsg->clear();
+        form_->LBMsg->addItem(text);
+        QApplication::processEvents();
+        const QRect row = form_->LBMsg->visualItemRect(form_->LBMsg->item(0));
+        return form_->LBMsg->viewport()->grab(row).toImage();
+    };
+    const QImage withLineFeed = rowImage(QStringLiteral("线0:来电号码:56\n78"));
+    EXPECT_EQ(form_->LBMsg->item(0)->text(), QStringLiteral("线0:来电号码:56\n78"));
+    const QImage pictured = rowImage(QStringLiteral("线0:来电号码:56\u240A78"));
+    EXPECT_EQ(withLineFeed, pictured);
+    EXPECT_NE(withLineFeed, rowImage(QStringLiteral("线0:来电号码:56")));
 }
 
 TEST_F(FormsTest, ClockWritesPanelOne)

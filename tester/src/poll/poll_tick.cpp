@@ -28,10 +28,19 @@ PollTick::PollTick(Box& box, MessageLog& log, std::function<QString()> timeText)
 
 void PollTick::run(int32_t& lineCount) noexcept
 {
+    toSelect_ = -1;
     try {
         tick(lineCount);
     } catch (...) {
         // A failing tick is dropped without a message; the next one starts afresh.
+    }
+    // The last number line is selected once, when the tick ends: the list
+    // then looks as it would after selecting each line as it came, and lays
+    // itself out once, not once a number.
+    try {
+        if (toSelect_ >= 0)
+            log_.select(toSelect_);
+    } catch (...) {
     }
 }
 
@@ -73,14 +82,16 @@ void PollTick::tick(int32_t& lineCount)
 
         add(QStringLiteral("线") + QString::number(i) + QStringLiteral(":")
             + QStringLiteral("来电号码:") + number);
-        log_.select(log_.count() - 1);
+        toSelect_ = log_.count() - 1;
     }
 }
 
 void PollTick::add(const QString& line)
 {
-    if (log_.count() >= kListLimit)
+    if (log_.count() >= kListLimit) {
         log_.clear();
+        toSelect_ = -1;   // the emptied list has no selection
+    }
     log_.append(line);
 }
 

@@ -48,6 +48,7 @@ private:
     MessageLog& log_;
     std::function<QString()> timeText_;
     GbDecoder decoder_;
+    int toSelect_ = -1;   // the line to select when the tick ends
 };
 
 } // namespace tester

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -54,6 +55,24 @@ SkinRadioGroup::SkinRadioGroup(QWidget* parent) : QWidget(parent)
 {
     installSkinRadioGroupAccessibility();
     group_.setExclusive(true);
+    // Tab enters the group at its checked item; the arrow keys then move
+    // the check (eventFilter).
+    connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            updateTabStop();
+    });
+}
+
+void SkinRadioGroup::updateTabStop()
+{
+    QRadioButton* stop = nullptr;
+    for (QRadioButton* button : buttons_)
+        if (button->isChecked())
+            stop = button;
+    if (!stop && !buttons_.isEmpty())
+        stop = buttons_.front();
+    for (QRadioButton* button : buttons_)
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void SkinRadioGroup::setCaption(const QString& caption)
@@ -76,11 +95,35 @@ void SkinRadioGroup::setItems(const QStringList& items)
         button->setFont(font());
         button->setAutoFillBackground(false);
         group_.addButton(button, static_cast<int>(buttons_.size()));
+        button->installEventFilter(this);
         buttons_ << button;
         button->show();
     }
     setItemIndex(selected);
+    updateTabStop();
     placeButtons();
+}
+
+// Up and Left check the item before the focused one, Down and Right the one
+// after, round from the last to the first, and the focus follows the check.
+bool SkinRadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    int step = 0;
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left)
+        step = -1;
+    else if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right)
+        step = 1;
+    const auto at = buttons_.indexOf(qobject_cast<QRadioButton*>(watched));
+    if (step == 0 || at < 0 || key->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    const auto n = buttons_.size();
+    QRadioButton* next = buttons_[(at + step + n) % n];
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
+    return true;
 }
 
 QStringList SkinRadioGroup::items() const
@@ -107,6 +150,7 @@ void SkinRadioGroup::setItemIndex(int index)
     for (QRadioButton* button : buttons_)
         button->setChecked(false);
     group_.setExclusive(true);
+    updateTabStop();
 }
 
 QRect SkinRadioGroup::captionRect() const

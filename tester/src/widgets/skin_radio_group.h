@@ -32,12 +32,15 @@ public:
     QRect captionRect() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void placeButtons();
+    // Only the checked item (the first when none is) is a tab stop.
+    void updateTabStop();
 
     QString caption_;
     QButtonGroup group_;

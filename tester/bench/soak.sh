@@ -1,0 +1,92 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Memory of Test over a long run with calls coming in: the real program on a
+# private Xvfb, the real driver's simulated sixteen-line box, `cidbox sim
+# demo` placing RATE calls a second on random lines. Every STEP seconds it
+# appends one row to OUT: seconds since start, calls placed, VmRSS, RssAnon
+# and RssFile of Test (KiB).
+#
+#   tester/bench/soak.sh BUILD_DIR SECONDS OUT [STEP]
+#
+# ATSPI=1 runs Test on a private session bus with the accessibility bridge on,
+# as under a desktop with a screen reader. RATE (default 16) is the calls a
+# second. The programs are copied first, so the build may change meanwhile.
+# Not a test: run it by hand (nohup ... &), it takes as long as you ask.
+set -euo pipefail
+
+build=$(realpath "$1")
+seconds=$2
+out=$(realpath -m "$3")
+step=${4:-30}
+rate=${RATE:-16}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tester-soak.XXXXXX")
+chmod 700 "$work"
+mkdir -p "$work/bin" "$work/lib" "$work/home"
+cp "$build/bin/Test" "$build/bin/cidbox" "$work/bin/"
+cp -P "$build"/lib/libcidbox.so* "$work/lib/"
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+pids+=($!)
+read -r -t 10 -u 3 display
+export DISPLAY=":$display" HOME="$work/home" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+export QT_QPA_PLATFORM=xcb CIDBOX_DEVICE=sim
+unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS
+
+if [ "${ATSPI:-0}" = 1 ]; then
+  # A private session bus; Qt starts the accessibility bus through it.
+  # The holder prints the address and its pid; ending it ends the bus.
+  exec 4< <(exec dbus-run-session -- /bin/sh -c \
+              'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
+  read -r -t 15 -u 4 DBUS_SESSION_BUS_ADDRESS
+  read -r -t 15 -u 4 holder
+  pids+=("$holder")
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
+"$work/bin/cidbox" sim lines 16 >/dev/null
+"$work/bin/Test" >"$work/test.log" 2>&1 &
+test_pid=$!
+pids+=("$test_pid")
+# Calls start once Test has set the box up (the status shows its device type).
+for _ in $(seq 100); do
+  "$work/bin/cidbox" sim status | grep -q '^device type: *4\b' && break
+  sleep 0.1
+done
+if [ "${ATSPI:-0}" = 1 ]; then
+  # Evidence that the bridge is on: Test is listed on the accessibility bus.
+  dump=$(dirname "$0")/../../testsupport/atspi/atspi_dump.py
+  for _ in $(seq 40); do
+    /usr/bin/python3 "$dump" apps >"$work/apps" 2>&1 || true
+    grep -q '"Test"' "$work/apps" && break
+    sleep 0.5
+  done
+  grep -q '"Test"' "$work/apps" && echo "Test is on the accessibility bus" >&2 ||
+    { echo "Test is not on the accessibility bus:" >&2; cat "$work/apps" >&2; exit 1; }
+fi
+interval=$(awk -v r="$rate" 'BEGIN { printf "%.6f", 1 / r }')
+"$work/bin/cidbox" sim demo --interval "$interval" >/dev/null &
+pids+=($!)
+
+field() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$test_pid/status"; }
+echo "seconds calls vmrss_kib rssanon_kib rssfile_kib" >"$out"
+start=$(date +%s)
+while :; do
+  now=$(date +%s)
+  kill -0 "$test_pid" 2>/dev/null || { echo "Test ended early" >&2; cat "$work/test.log" >&2; exit 1; }
+  # "calls placed: line 0: N, line 1: N, ...": their sum.
+  calls=$("$work/bin/cidbox" sim status |
+          awk '/^calls placed:/ { for (i = 4; i <= NF; i += 3) { v = $(i + 1); sub(/,/, "", v); n += v } print n }')
+  echo "$((now - start)) ${calls:-?} $(field VmRSS) $(field RssAnon) $(field RssFile)" >>"$out"
+  [ $((now - start)) -ge "$seconds" ] && break
+  sleep "$step"
+done

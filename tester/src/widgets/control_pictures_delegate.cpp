@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "control_pictures_delegate.h"
+
+#include <algorithm>
+
+namespace tester {
+
+namespace {
+
+// The C0 controls and DEL, and the two separators that also break a line.
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0x2028
+           || c.unicode() == 0x2029;
+}
+
+char16_t picture(char16_t c)
+{
+    if (c == 0x7F)
+        return 0x2421;   // ␡
+    if (c == 0x2028 || c == 0x2029)
+        return 0x2424;   // ␤
+    return char16_t(0x2400 + c);
+}
+
+} // namespace
+
+QString withControlPictures(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString out = text;
+    for (QChar& c : out)
+        if (isControl(c))
+            c = QChar(picture(c.unicode()));
+    return out;
+}
+
+void ControlPicturesDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                              const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // From the line itself: the base class has already turned a line feed
+    // into a line separator, which would start a second text line.
+    if (option->features & QStyleOptionViewItem::HasDisplay)
+        option->text = withControlPictures(index.data(Qt::DisplayRole).toString());
+}
+
+} // namespace tester

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// Draws list lines with their control characters visible, so that a line
+// feed inside a calling number does not hide the rest of its row.
+#pragma once
+
+#include <QString>
+#include <QStyledItemDelegate>
+
+namespace tester {
+
+// `text` with each control character (U+0000 to U+001F, U+007F) replaced by
+// its Unicode control picture (U+2400 to U+241F, U+2421): "5␊6" for "5\n6";
+// the line and paragraph separators, which would break the row too, by ␤.
+QString withControlPictures(const QString& text);
+
+// Paints the items of a view with withControlPictures(); the items' own
+// texts (what a copy or an assistive tool reads) stay as they are.
+class ControlPicturesDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+} // namespace tester
