@@ -10,6 +10,7 @@
 // Then it ends the program with SIGTERM.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <chrono>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ namespace {
 
 long long nowUs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }

@@ -26,17 +26,20 @@ TEST_P(ControlPictures, EachControlCharacterBecomesItsPicture)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ControlPictures,
     ::testing::Values(
-        PictureCase {"PlainLineUnchanged", QStringLiteral("线1:来电号码:12345678"),
-                     QStringLiteral("线1:来电号码:12345678")},
-        PictureCase {"LineFeed", QStringLiteral("56\n78"), QStringLiteral("56\u240A78")},
-        PictureCase {"CarriageReturnAndTab", QStringLiteral("1\r2\t3"),
-                     QStringLiteral("1\u240D2\u24093")},
-        PictureCase {"NulAndEscape", QString(QChar(0)) + QStringLiteral("9\x1B"),
-                     QStringLiteral("\u24009\u241B")},
-        PictureCase {"Delete", QStringLiteral("5\x7F" "5"), QStringLiteral("5\u24215")},
-        PictureCase {"LineSeparator", QStringLiteral("1\u20282"), QStringLiteral("1\u24242")},
+        PictureCase{"PlainLineUnchanged", QStringLiteral("线1:来电号码:12345678"),
+                    QStringLiteral("线1:来电号码:12345678")},
+        PictureCase{"LineFeed", QStringLiteral("56\n78"), QStringLiteral("56\u240A78")},
+        PictureCase{"CarriageReturnAndTab", QStringLiteral("1\r2\t3"),
+                    QStringLiteral("1\u240D2\u24093")},
+        PictureCase{"NulAndEscape", QString(QChar(0)) + QStringLiteral("9\x1B"),
+                    QStringLiteral("\u24009\u241B")},
+        PictureCase{"Delete",
+                    QStringLiteral("5\x7F"
+                                   "5"),
+                    QStringLiteral("5\u24215")},
+        PictureCase{"LineSeparator", QStringLiteral("1\u20282"), QStringLiteral("1\u24242")},
         // Space and the Han characters are not control characters.
-        PictureCase {"SpaceStays", QStringLiteral("1 2"), QStringLiteral("1 2")}),
+        PictureCase{"SpaceStays", QStringLiteral("1 2"), QStringLiteral("1 2")}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -18,22 +18,22 @@ namespace {
 constexpr int kSize = 32;
 
 // Index 0 is the transparent background.
-const QList<QRgb> kPalette {
-    qRgba(0, 0, 0, 0),        // 0 transparent
-    qRgb(32, 16, 16),         // 1 outline
-    qRgb(150, 0, 0),          // 2 dark red
-    qRgb(220, 20, 20),        // 3 red
-    qRgb(255, 110, 100),      // 4 light red
-    qRgb(255, 220, 0),        // 5 yellow
-    qRgb(190, 150, 0),        // 6 dark yellow
-    qRgb(128, 128, 128),      // 7 grey
-    qRgb(80, 80, 80),         // 8 dark grey
-    qRgb(200, 200, 200),      // 9 light grey
-    qRgb(255, 255, 255),      // 10 white
-    qRgb(0, 200, 0),          // 11 green lamp
-    qRgb(30, 80, 255),        // 12 blue lamp
-    qRgb(255, 40, 40),        // 13 red lamp
-    qRgb(255, 160, 0),        // 14 orange lamp
+const QList<QRgb> kPalette{
+    qRgba(0, 0, 0, 0),   // 0 transparent
+    qRgb(32, 16, 16),    // 1 outline
+    qRgb(150, 0, 0),     // 2 dark red
+    qRgb(220, 20, 20),   // 3 red
+    qRgb(255, 110, 100), // 4 light red
+    qRgb(255, 220, 0),   // 5 yellow
+    qRgb(190, 150, 0),   // 6 dark yellow
+    qRgb(128, 128, 128), // 7 grey
+    qRgb(80, 80, 80),    // 8 dark grey
+    qRgb(200, 200, 200), // 9 light grey
+    qRgb(255, 255, 255), // 10 white
+    qRgb(0, 200, 0),     // 11 green lamp
+    qRgb(30, 80, 255),   // 12 blue lamp
+    qRgb(255, 40, 40),   // 13 red lamp
+    qRgb(255, 160, 0),   // 14 orange lamp
 };
 
 // Pixel drawing on the palette image, edges one colour, insides another.
@@ -100,12 +100,12 @@ QImage telephones()
     // The large red desk telephone, behind.
     c.trapezoid(9, 23, {6, 20}, {1, 25}, 3, 1); // body
     for (int x = 3; x < 24; ++x)
-        c.put(x, 22, 2); // shading along the foot
+        c.put(x, 22, 2);        // shading along the foot
     c.rect(2, 3, 24, 6, 3, 1);  // handset grip
     c.rect(1, 5, 7, 9, 3, 1);   // ear piece
     c.rect(19, 5, 25, 9, 3, 1); // mouth piece
     for (int x = 4; x < 23; ++x)
-        c.put(x, 4, 4); // highlight on the grip
+        c.put(x, 4, 4);       // highlight on the grip
     c.disc(11, 15, 5, 10, 1); // dial face
     c.disc(11, 15, 2, 9, 8);  // dial centre
     for (auto [x, y] : {std::pair{11, 11}, {14, 12}, {15, 15}, {8, 12}, {7, 15}, {8, 18}})

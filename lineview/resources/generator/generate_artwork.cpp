@@ -14,15 +14,18 @@
 namespace {
 
 // The 16 colours of classic icons; index 16 is the transparent background.
-const QList<QRgb> kPalette {
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(255, 255, 0),
-    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255),
-    qRgba(0, 0, 0, 0)};
+const QList<QRgb> kPalette{qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),
+                           qRgb(128, 128, 0),   qRgb(0, 0, 128),     qRgb(128, 0, 128),
+                           qRgb(0, 128, 128),   qRgb(192, 192, 192), qRgb(128, 128, 128),
+                           qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+                           qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),
+                           qRgb(255, 255, 255), qRgba(0, 0, 0, 0)};
 enum Colour { Black = 0, Navy = 4, Teal = 6, Grey = 8, Cyan = 14, White = 15, Transparent = 16 };
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 // The window's outline: left edge near, right edge far (shorter).
 class Outline {
@@ -67,8 +70,8 @@ QImage window(int size)
         for (int x = 0; x < size; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             if (o.inside(px, py)) {
-                const bool nearEdge = !o.inside(px - 0.75, py) || !o.inside(px + 0.75, py)
-                                      || !o.inside(px, py - 0.75) || !o.inside(px, py + 0.75);
+                const bool nearEdge = !o.inside(px - 0.75, py) || !o.inside(px + 0.75, py) ||
+                                      !o.inside(px, py - 0.75) || !o.inside(px, py + 0.75);
                 const double titleBottom = o.at(px).titleBottom;
                 if (nearEdge)
                     img.setPixel(x, y, Black);
@@ -89,7 +92,7 @@ QImage window(int size)
             for (int x = int(4 * s); x < int(4 * s) + 3; ++x)
                 img.setPixel(x, y, Navy);
     // Rows of text in the client area, placed along the perspective.
-    const QList<double> rows = size >= 32 ? QList<double> {0.25, 0.55} : QList<double> {0.4};
+    const QList<double> rows = size >= 32 ? QList<double>{0.25, 0.55} : QList<double>{0.4};
     const int letters = int(20 * s);
     for (double v : rows)
         for (int k = 0; k < letters; ++k) {

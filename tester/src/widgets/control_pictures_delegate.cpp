@@ -10,16 +10,16 @@ namespace {
 // The C0 controls and DEL, and the two separators that also break a line.
 bool isControl(QChar c)
 {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0x2028
-           || c.unicode() == 0x2029;
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0x2028 ||
+           c.unicode() == 0x2029;
 }
 
 char16_t picture(char16_t c)
 {
     if (c == 0x7F)
-        return 0x2421;   // ␡
+        return 0x2421; // ␡
     if (c == 0x2028 || c == 0x2029)
-        return 0x2424;   // ␤
+        return 0x2424; // ␤
     return char16_t(0x2400 + c);
 }
 

@@ -39,7 +39,7 @@ void xdotool(const std::string& display, std::vector<std::string> args)
 
 class WindowUseTest : public XvfbTest {
 protected:
-    ProgramEnv env_ {""};
+    ProgramEnv env_{""};
 
     void SetUp() override
     {
@@ -56,8 +56,8 @@ protected:
 struct KeysCase {
     friend void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
-    std::vector<std::string> arrows;   // pressed once the group has the focus
-    int type;                          // what 设置类型 then passes to BX_SetType
+    std::vector<std::string> arrows; // pressed once the group has the focus
+    int type;                        // what 设置类型 then passes to BX_SetType
 };
 
 class RadioGroupKeys : public WindowUseTest, public ::testing::WithParamInterface<KeysCase> {};
@@ -76,9 +76,9 @@ TEST_P(RadioGroupKeys, ArrowsMoveTheCheckThatTheButtonApplies)
 
     // A click into the message list puts the focus there; the tab order is
     // the list, 退出, the group, 设置类型.
-    xdotool(display(), {"mousemove", "--sync", std::to_string(g->x + 150), std::to_string(g->y + 150),
-                        "click", "1"});
-    std::vector<std::string> keys {"Tab", "Tab"};
+    xdotool(display(), {"mousemove", "--sync", std::to_string(g->x + 150),
+                        std::to_string(g->y + 150), "click", "1"});
+    std::vector<std::string> keys{"Tab", "Tab"};
     keys.insert(keys.end(), c.arrows.begin(), c.arrows.end());
     keys.insert(keys.end(), {"Tab", "space"});
     ASSERT_TRUE(sendKeys(display(), *win, keys));
@@ -92,13 +92,12 @@ TEST_P(RadioGroupKeys, ArrowsMoveTheCheckThatTheButtonApplies)
 
 INSTANTIATE_TEST_SUITE_P(
     Test, RadioGroupKeys,
-    ::testing::Values(KeysCase {"NoArrowKeepsTheCheckedItem", {}, 4},
-                      KeysCase {"UpOnce", {"Up"}, 3},
-                      KeysCase {"UpToTheFirst", {"Up", "Up", "Up"}, 1},
-                      KeysCase {"UpAndDownAgain", {"Up", "Up", "Down"}, 3},
-                      KeysCase {"LeftMovesLikeUp", {"Left"}, 3},
-                      KeysCase {"RightMovesLikeDown", {"Up", "Up", "Right"}, 3},
-                      KeysCase {"DownFromTheLastGoesRoundToTheFirst", {"Down"}, 1}),
+    ::testing::Values(KeysCase{"NoArrowKeepsTheCheckedItem", {}, 4}, KeysCase{"UpOnce", {"Up"}, 3},
+                      KeysCase{"UpToTheFirst", {"Up", "Up", "Up"}, 1},
+                      KeysCase{"UpAndDownAgain", {"Up", "Up", "Down"}, 3},
+                      KeysCase{"LeftMovesLikeUp", {"Left"}, 3},
+                      KeysCase{"RightMovesLikeDown", {"Up", "Up", "Right"}, 3},
+                      KeysCase{"DownFromTheLastGoesRoundToTheFirst", {"Down"}, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- The clock on the screen ------------------------------------------------
@@ -109,13 +108,13 @@ struct ClockCase {
     friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* locale;
-    const char* frozenAt;   // the wall clock, UTC
-    const char* shown;      // the time text it gives
+    const char* frozenAt; // the wall clock, UTC
+    const char* shown;    // the time text it gives
 };
 
 // The columns of panel 1, right of its left bevel, that hold glyph pixels.
 struct TextExtent {
-    int left = -1, right = -1;   // in window coordinates; -1: no text
+    int left = -1, right = -1; // in window coordinates; -1: no text
 };
 
 std::optional<QImage> windowShot(const std::string& display, WindowId win,
@@ -183,14 +182,15 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     ASSERT_TRUE(waitUntil(
         [&] {
             design = windowShot(display(), *win, dir.path() / "design.png");
-            atDesign = design ? panel1Text(*design) : TextExtent {};
+            atDesign = design ? panel1Text(*design) : TextExtent{};
             return atDesign.right > 0;
         },
         10s));
     EXPECT_LE(atDesign.right, static_cast<int>(g->width) - 3)
         << "the text reaches the right bevel of panel 1";
 
-    xdotool(display(), {"windowsize", "--sync", std::to_string(*win), "640", std::to_string(g->height)});
+    xdotool(display(),
+            {"windowsize", "--sync", std::to_string(*win), "640", std::to_string(g->height)});
     TextExtent atWide;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -207,10 +207,10 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Test, ClockOnScreen,
-    ::testing::Values(ClockCase {"zh_CN", "zh_CN.UTF-8", "2026-12-31 23:58:58", "23:58:58"},
-                      ClockCase {"de_DE", "de_DE.UTF-8", "2026-12-31 20:08:48", "20:08:48"},
-                      ClockCase {"en_US_PM", "en_US.UTF-8", "2026-12-31 12:59:59", "12:59:59 PM"},
-                      ClockCase {"en_US_AM", "en_US.UTF-8", "2026-12-31 10:08:48", "10:08:48 AM"}),
+    ::testing::Values(ClockCase{"zh_CN", "zh_CN.UTF-8", "2026-12-31 23:58:58", "23:58:58"},
+                      ClockCase{"de_DE", "de_DE.UTF-8", "2026-12-31 20:08:48", "20:08:48"},
+                      ClockCase{"en_US_PM", "en_US.UTF-8", "2026-12-31 12:59:59", "12:59:59 PM"},
+                      ClockCase{"en_US_AM", "en_US.UTF-8", "2026-12-31 10:08:48", "10:08:48 AM"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

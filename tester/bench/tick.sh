@@ -1,0 +1,44 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# The poll tick of Test in its real window (tester_tick_bench): sixteen
+# numbers into a list of 399 lines, on a private Xvfb, once with the
+# accessibility bridge off and once on, with a listener on the accessibility
+# bus as a screen reader would have it.
+#
+#   tester/bench/tick.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+rounds=${2:-51}
+bench=$build/tester/bench/tester_tick_bench
+here=$(dirname "$(realpath "$0")")
+[ -x "$bench" ] || { echo "build tester_tick_bench in $build first" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tester-tick.XXXXXX")
+chmod 700 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+pids+=($!)
+read -r -t 10 -u 3 display
+export DISPLAY=":$display" HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
+unset AT_SPI_BUS_ADDRESS SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+echo "== accessibility off"
+"$bench" "$rounds"
+
+echo "== accessibility on, a listener on the bus"
+dbus-run-session -- /bin/sh -c '
+  /usr/bin/python3 "$1" > "$2/listener.out" 2>&1 &
+  listener=$!
+  for _ in $(seq 100); do grep -q listening "$2/listener.out" && break; sleep 0.1; done
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$3" "$4"
+  status=$?
+  kill "$listener"
+  exit $status' sh "$here/atspi_listener.py" "$work" "$bench" "$rounds" 2> >(grep -v "fd limit" >&2)

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The poll tick of Test in its real window: the program's application
+// object, its three forms, LBMsg on the display of $DISPLAY with whatever
+// accessibility the environment turns on. Every round fills LBMsg to 399
+// lines, lets the event loop settle, then runs Timer1Timer with a box whose
+// sixteen lines each deliver a number (the list reaches 400 and is emptied
+// on the way). Beside it, in the same run, the bare tick of the same box into
+// an in-memory list.
+//   tester_tick_bench [ROUNDS]
+// Prints the medians and the 90th percentiles in microseconds: the handler
+// alone, and the handler with the event processing right after it (layout,
+// repaint, accessibility events).
+#include "about.h"
+#include "application.h"
+#include "dialog.h"
+#include "instance_lock.h"
+#include "main_form.h"
+#include "memory_log.h"
+#include "poll_tick.h"
+#include "steady_box.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace tester;
+
+class HeldLock final : public InstanceLock {
+public:
+    Result acquire() override { return Result::Acquired; }
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// Lets the event loop and the accessibility bus catch up.
+void settle()
+{
+    for (int k = 0; k < 5; ++k) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+void report(const char* what, const std::vector<double>& us)
+{
+    std::printf("%-46s median %9.1f us   p90 %9.1f us\n", what, percentile(us, 0.5),
+                percentile(us, 0.9));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+    TestApplication app(argc, argv);
+    app.initialize();
+    auto form1 = std::make_unique<TForm1>(std::make_unique<bench::EveryLineCallingBox>(),
+                                          std::make_unique<HeldLock>());
+    Form1 = form1.get();
+    auto formDialog = std::make_unique<TFormDialog>();
+    FormDialog = formDialog.get();
+    auto formAbout = std::make_unique<TFormAbout>();
+    FormAbout = formAbout.get();
+    form1->show();
+    QElapsedTimer up;
+    up.start();
+    while (!form1->Timer1->isActive() && up.elapsed() < 10000)
+        settle();
+    form1->Timer1->stop(); // the bench runs the ticks itself
+    // The accessibility bus comes up in the background: wait for it where
+    // the environment asks for it (tick.sh starts a listener first).
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        up.restart();
+        while (!QAccessible::isActive() && up.elapsed() < 10000)
+            settle();
+        settle();
+    }
+
+    QStringList lines;
+    for (int k = 0; k < 399; ++k)
+        lines << QStringLiteral("线%1:来电号码:139%2").arg(k % 16).arg(k, 8, 10, QLatin1Char('0'));
+    std::vector<double> tick, tickAndEvents;
+    for (int r = 0; r < rounds; ++r) {
+        form1->LBMsg->clear();
+        form1->LBMsg->addItems(lines);
+        form1->LBMsg->setCurrentRow(398);
+        settle();
+        QElapsedTimer t;
+        t.start();
+        form1->Timer1Timer();
+        const double handler = static_cast<double>(t.nsecsElapsed()) / 1000;
+        QApplication::processEvents();
+        tickAndEvents.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
+        tick.push_back(handler);
+        if (form1->LBMsg->currentRow() != form1->LBMsg->count() - 1) {
+            std::fprintf(stderr, "the last number line is not selected\n");
+            return 1;
+        }
+    }
+
+    bench::EveryLineCallingBox box;
+    std::vector<double> bare;
+    for (int r = 0; r < rounds; ++r) {
+        bench::MemoryLog log(399);
+        PollTick poll(box, log, [] { return QStringLiteral("14:03:27"); });
+        int32_t count = 0;
+        QElapsedTimer t;
+        t.start();
+        poll.run(count);
+        bare.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
+    }
+
+    std::printf("16 numbers a tick into a list of 399 lines, %d rounds; accessibility %s\n", rounds,
+                QAccessible::isActive() ? "on" : "off");
+    report("Test's Timer1Timer in its window", tick);
+    report("Timer1Timer and the event processing after it", tickAndEvents);
+    report("bare tick into an in-memory list", bare);
+    std::printf("ratio window tick / bare tick (medians): %.1f\n",
+                percentile(tick, 0.5) / percentile(bare, 0.5));
+    return 0;
+}
