@@ -10,15 +10,16 @@
 #
 #   tester/bench/costs.sh [BUILD_DIR] [ROUNDS] [CPU_S]
 #
-# SETTLE (default 3) is the wait after the map. The poll tick into a long list
-# with accessibility on is measured by tick.sh.
+# SETTLE (default 3) is the wait after the map; TEST_BIN another Test to
+# measure (an older build, with its lib/ beside its bin/). The poll tick into
+# a long list with accessibility on is measured by tick.sh.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 rounds=${2:-7}
 cpu_s=${3:-20}
 settle=${SETTLE:-3}
-test_bin=$build/bin/Test
+test_bin=$(realpath "${TEST_BIN:-$build/bin/Test}")
 empty=$build/tester/bench/tester_bench_empty_window
 run=$build/tester/bench/tester_bench_run_program
 for f in "$test_bin" "$empty" "$run" "$build/bin/cidbox"; do
