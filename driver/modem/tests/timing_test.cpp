@@ -65,6 +65,9 @@ public:
             for (std::size_t l = 0; l < lines; ++l) {
                 char buf[CIDBOX_BUFFER_SIZE];
                 const int32_t n = receive_(static_cast<int32_t>(l), buf);
+                // A box error shows in what the line gave: a failure then says why.
+                if (n < 0 && (got[l].empty() || got[l].back() != "(box error)"))
+                    got[l].emplace_back("(box error)");
                 if (n <= 0)
                     continue;
                 any = true;
