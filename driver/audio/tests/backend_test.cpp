@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace cidbox::audio {
@@ -316,6 +317,31 @@ TEST_F(AudioBackendTest, TheSameNumberAgainSoonIsTheSameCall)
     std::map<int, std::vector<std::string>> got;
     ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 3; }));
     EXPECT_EQ(got[0], (std::vector<std::string>{"611", "611", "612"}));
+}
+
+TEST_F(AudioBackendTest, FilesThatAreNoRecordingAnswerMinusOneAndSayWhy)
+{
+    // A FIFO would block a reader that opened it plainly, and stopping with it.
+    ASSERT_EQ(::mkfifo(path("fifo.wav").c_str(), 0600), 0);
+    cidbox::test::writeFile(path("text.wav"), "not a sound file");
+    test::writeSoundFile(path("fast.wav"), 96000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                         {test::pulses(96000, 0.5, {})});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"fifo.wav", "not a regular file"},
+        {"text.wav", "not a sound file libsndfile reads"},
+        {"fast.wav", "its rate of 96000 Hz is outside 8000 to 48000 Hz"},
+    };
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        const SourceSpec spec = fileSpec(path(name));
+        auto b = backend({spec});
+        b->init();
+        char buf[16];
+        EXPECT_EQ(b->receive(0, buf), -1);
+        const std::string report = statusReport({spec}, path("run"));
+        EXPECT_NE(report.find(": down; line 0; last error: " + why), std::string::npos) << report;
+        b->release();
+    }
 }
 
 TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
