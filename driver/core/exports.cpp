@@ -1,11 +1,6 @@
 // The five operations of the box contract, forwarding to the backend that
 // the device setting names. Nothing but these five leaves the library, and
-// no exception crosses it.
-//
-// Defined answers when no box is open (before BX_Init, after BX_Free):
-// BX_GetCount 0, BX_ReceiveCID -1, BX_SetType -1, BX_Free 0. A line index
-// is taken from the low 16 bits of the argument; a line outside the box
-// or a null buffer answers -1 and nothing is written or consumed.
+// no exception crosses it. Their rules are those of cidbox.h.
 #include "cidbox.h"
 
 #include "backend_select.h"
