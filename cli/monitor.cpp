@@ -120,7 +120,7 @@ int monitor(const MonitorOptions& o)
         failingLine = errorAt;
         if (seconds > 0 && monotonicSeconds() - start >= seconds)
             break;
-        sleepUnlessStopped(kPollSeconds);
+        sleepUnlessSignalled(kPollSeconds);
         if (seconds > 0 && monotonicSeconds() - start >= seconds)
             break;
     }

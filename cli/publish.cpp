@@ -146,7 +146,7 @@ int publishBox(const PublishOptions& options)
                 Outbox::kBound, static_cast<unsigned long long>(givenUp));
         }
         const bool busy = std::chrono::steady_clock::now() - lastCall < kBusyFor;
-        sleepUnlessStopped(busy ? kBusyPollSeconds : kQuietPollSeconds);
+        sleepUnlessSignalled(busy ? kBusyPollSeconds : kQuietPollSeconds);
     }
     publisher.stop(kStopPatience);
     BX_Free();

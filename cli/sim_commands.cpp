@@ -52,6 +52,8 @@ int reportOutcome(sim::Outcome o, sim::SimBox& box, uint32_t line)
     case sim::Outcome::NoSuchLine:
         throw UsageError("line " + std::to_string(line) + " is outside the box, which has " +
                          std::to_string(box.status(reportAlways).lines) + " lines");
+    case sim::Outcome::BadLineCount:
+        throw UsageError("a box has 1, 2, 4 or 16 lines");
     case sim::Outcome::Unplugged:
         reportAlways("the simulated box is unplugged; plug it in with: cidbox sim plug");
         return kExitFailed;
@@ -157,7 +159,7 @@ int simDemo(const DemoOptions& opts)
         std::fflush(stdout);
         if (count != 0 && tries >= count)
             break;
-        sleepUnlessStopped(interval);
+        sleepUnlessSignalled(interval);
     }
     if (count != 0 && placed < tries) {
         reportAlways("placed " + std::to_string(placed) + " of " + std::to_string(tries) +

@@ -25,7 +25,7 @@ void installStopHandlers()
 
 bool stopRequested() { return g_stop != 0; }
 
-void sleepUnlessStopped(double seconds)
+void sleepUnlessSignalled(double seconds)
 {
     timespec left {};
     left.tv_sec = static_cast<time_t>(seconds);

@@ -6,7 +6,7 @@ namespace cidbox::cli {
 
 void installStopHandlers();
 bool stopRequested();
-// Sleeps `seconds`, returning early when a stop was requested.
-void sleepUnlessStopped(double seconds);
+// Sleeps `seconds`, returning early when SIGINT or SIGTERM came.
+void sleepUnlessSignalled(double seconds);
 
 } // namespace cidbox::cli

@@ -405,7 +405,7 @@ void changeConfig(State& s, bool plugged, uint32_t lines)
 Outcome SimBox::setLines(uint32_t lines, const Diag& diag)
 {
     if (!validLineCount(lines))
-        return Outcome::NoSuchLine;
+        return Outcome::BadLineCount;
     return change(diag, [&](State& s) {
         const uint64_t c = load(s.header.config);
         if (configLines(c) != lines)

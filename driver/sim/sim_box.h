@@ -23,7 +23,9 @@ enum class Wait { Yes, Briefly, No };
 inline constexpr int kLockPatienceMs = 2000;
 inline constexpr int kBriefLockPatienceMs = 100;
 
-enum class Outcome { Ok, Unplugged, NoSuchLine, Busy, Failed };
+// NoSuchLine: a call on a line the box lacks; BadLineCount: a model with a
+// line count no box has.
+enum class Outcome { Ok, Unplugged, NoSuchLine, BadLineCount, Busy, Failed };
 
 struct Status {
     std::string path;

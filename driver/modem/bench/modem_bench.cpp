@@ -19,8 +19,8 @@
 
 namespace {
 
-using cidbox::modem::testing::FakeModem;
-using cidbox::modem::testing::TempRuntimeDir;
+using cidbox::modem::testkit::FakeModem;
+using cidbox::modem::testkit::TempRuntimeDir;
 using namespace std::chrono_literals;
 
 struct TwoModems {
@@ -124,8 +124,8 @@ BENCHMARK(BM_ParserFormattedBlock)->Repetitions(5)->ReportAggregatesOnly(true);
 // as soon as caller-ID is on. Runs last: it opens the box anew.
 void BM_ReplugToFirstCall(benchmark::State& state)
 {
-    using cidbox::modem::testing::DeviceLink;
-    using cidbox::modem::testing::FakeModemConfig;
+    using cidbox::modem::testkit::DeviceLink;
+    using cidbox::modem::testkit::FakeModemConfig;
     TempRuntimeDir runtime;
     DeviceLink link(runtime.path() + "/modem0");
     auto modem = std::make_unique<FakeModem>();

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A transcript file (the corpus holds them all): its chunks and pauses.
     std::string error;
-    if (const auto t = cidbox::modem::testing::parseTranscript(text, error)) {
+    if (const auto t = cidbox::modem::testkit::parseTranscript(text, error)) {
         Player p;
         for (const auto& c : t->chunks) {
             p.quiet(std::chrono::milliseconds(c.pauseBeforeMs));

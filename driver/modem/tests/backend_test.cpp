@@ -24,11 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace fixtures;
-using testing::DeviceLink;
-using testing::FakeModem;
-using testing::FakeModemConfig;
-using testing::modemConfig;
-using testing::TempRuntimeDir;
+using testkit::DeviceLink;
+using testkit::FakeModem;
+using testkit::FakeModemConfig;
+using testkit::modemConfig;
+using testkit::TempRuntimeDir;
 
 // Short enough that fault tests take milliseconds; the modem answers fast.
 Timings quickTimings()

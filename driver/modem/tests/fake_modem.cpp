@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace cidbox::modem::testing {
+namespace cidbox::modem::testkit {
 
 FakeModem::FakeModem(FakeModemConfig config)
     : config_(std::move(config)), echoOn_(config_.echo), numericOn_(config_.numeric),
@@ -198,4 +198,4 @@ TempRuntimeDir::~TempRuntimeDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace cidbox::modem::testing
+}  // namespace cidbox::modem::testkit

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace cidbox::modem::testing {
+namespace cidbox::modem::testkit {
 
 // The stored profile is what ATZ brings back: echo (E), numeric result
 // codes (V0: "0" for OK, "4" for ERROR) and quiet (Q1: no result codes).
@@ -104,4 +104,4 @@ private:
     std::string path_;
 };
 
-}  // namespace cidbox::modem::testing
+}  // namespace cidbox::modem::testkit

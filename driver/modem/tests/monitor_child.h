@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace cidbox::modem::testing {
+namespace cidbox::modem::testkit {
 
 inline constexpr auto kChildPatience = std::chrono::seconds(8); // generous for a loaded machine
 
@@ -108,4 +108,4 @@ private:
     std::string buf_, seen_;
 };
 
-} // namespace cidbox::modem::testing
+} // namespace cidbox::modem::testkit

@@ -29,10 +29,10 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DeviceLink;
-using testing::FakeModem;
-using testing::Child;
-using testing::TempRuntimeDir;
+using testkit::DeviceLink;
+using testkit::FakeModem;
+using testkit::Child;
+using testkit::TempRuntimeDir;
 
 // The command and the library under test. A run as another user (CI runs
 // as root) names copies that user can reach instead.

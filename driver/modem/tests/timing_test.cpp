@@ -25,8 +25,8 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeModem;
-using testing::TempRuntimeDir;
+using testkit::FakeModem;
+using testkit::TempRuntimeDir;
 
 // The five operations of the real library, loaded by the dynamic loader
 // for the given modems (one process per test: ctest runs each alone).

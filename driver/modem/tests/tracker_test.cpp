@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace fixtures;
-using testing::TranscriptFile;
+using testkit::TranscriptFile;
 
 // Feeds a stream as the reader thread does: bytes as they come, and the
 // quiet rule whenever its deadline passes before the next bytes.
@@ -63,14 +63,14 @@ std::vector<std::string> play(const TranscriptFile& t, bool byteByByte)
     return p.end();
 }
 
-std::vector<std::string> transcriptFiles() { return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
+std::vector<std::string> transcriptFiles() { return testkit::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
 
 class TranscriptFiles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TranscriptFiles, DeliverTheExpectedNumbersHoweverTheReadsFall)
 {
     std::string error;
-    const auto t = testing::readTranscript(GetParam(), error);
+    const auto t = testkit::readTranscript(GetParam(), error);
     ASSERT_TRUE(t) << error;
     EXPECT_EQ(play(*t, false), t->expect) << "whole chunks";
     EXPECT_EQ(play(*t, true), t->expect) << "byte by byte";

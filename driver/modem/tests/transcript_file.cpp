@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace cidbox::modem::testing {
+namespace cidbox::modem::testkit {
 namespace {
 
 std::string_view trim(std::string_view s)
@@ -140,4 +140,4 @@ std::vector<std::string> transcriptPaths(const std::string& folder)
     return out;
 }
 
-} // namespace cidbox::modem::testing
+} // namespace cidbox::modem::testkit

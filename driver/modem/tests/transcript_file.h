@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cidbox::modem::testing {
+namespace cidbox::modem::testkit {
 
 struct TranscriptChunk {
     std::string bytes;
@@ -45,4 +45,4 @@ std::optional<TranscriptFile> readTranscript(const std::string& path, std::strin
 // The transcript files of a folder, sorted by name.
 std::vector<std::string> transcriptPaths(const std::string& folder);
 
-} // namespace cidbox::modem::testing
+} // namespace cidbox::modem::testkit

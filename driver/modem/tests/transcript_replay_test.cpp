@@ -22,11 +22,11 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Child;
-using testing::FakeModem;
-using testing::FakeModemConfig;
-using testing::TempRuntimeDir;
-using testing::TranscriptFile;
+using testkit::Child;
+using testkit::FakeModem;
+using testkit::FakeModemConfig;
+using testkit::TempRuntimeDir;
+using testkit::TranscriptFile;
 
 constexpr const char* kSentinel = "9990001";
 
@@ -66,7 +66,7 @@ class TranscriptThroughLibrary : public ::testing::TestWithParam<std::string> {}
 TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
 {
     std::string error;
-    const auto t = testing::readTranscript(GetParam(), error);
+    const auto t = testkit::readTranscript(GetParam(), error);
     ASSERT_TRUE(t) << error;
     TempRuntimeDir runtime;
     FakeModem modem(profileOf(*t));
@@ -114,7 +114,7 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
         if (l.starts_with("cidbox: "))
             capture += l + "\n";
     std::string error;
-    const auto t = testing::parseTranscript(capture, error);
+    const auto t = testkit::parseTranscript(capture, error);
     ASSERT_TRUE(t) << error << "\n" << capture;
     std::string replayed;
     for (const auto& c : t->chunks)
@@ -149,7 +149,7 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
 
 std::vector<std::string> files()
 {
-    return testing::transcriptPaths(MODEM_TRANSCRIPT_DIR);
+    return testkit::transcriptPaths(MODEM_TRANSCRIPT_DIR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modem, TranscriptThroughLibrary, ::testing::ValuesIn(files()),

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using cidbox::modem::testing::FakeModem;
+using cidbox::modem::testkit::FakeModem;
 using cidbox::test::AccessibleNode;
 
 bool hasItem(const AccessibleNode& tree, const std::string& text)
