@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -162,6 +163,10 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     env_.set("LD_PRELOAD", kFakeTime);
     env_.set("FAKETIME", c.frozenAt);
     env_.set("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // A sanitizer build lets the frozen clock load before its runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_.set("ASAN_OPTIONS",
+             std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
     AtSpiSession session;
     Process p = session.start(env_, binDir() / "Test");
     const auto win = findWindow(display(), kMainTitle, 15s);
