@@ -1,14 +1,19 @@
 #include "caller_number.h"
 
+#include "cidbox.h"
+
+#include <string>
+
 namespace cidbox::cli {
 
 std::string callerNumberProblem(std::string_view number)
 {
     if (number.empty())
         return "the number is empty";
-    if (number.size() > 15)
+    if (number.size() > CIDBOX_NUMBER_MAX)
         return "the number has " + std::to_string(number.size()) +
-               " characters; a caller-ID number has at most 15";
+               " characters; a caller-ID number has at most " +
+               std::to_string(CIDBOX_NUMBER_MAX);
     if (number == "P" || number == "O")
         return {};
     bool digit = false;

@@ -46,7 +46,7 @@ public:
 
     int32_t lineCount() override { return static_cast<int32_t>(lines_.size()); }
 
-    int32_t receive(int32_t line, char out[16]) override
+    int32_t receive(int32_t line, char out[CIDBOX_BUFFER_SIZE]) override
     {
         if (line < 0 || static_cast<std::size_t>(line) >= lines_.size())
             return -1;

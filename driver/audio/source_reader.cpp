@@ -10,7 +10,7 @@
 namespace cidbox::audio {
 namespace {
 
-constexpr std::size_t kMaxNumberChars = 15; // the callers' buffers hold 15 and a zero
+constexpr std::size_t kMaxNumberChars = CIDBOX_NUMBER_MAX; // and a zero byte behind
 
 } // namespace
 
@@ -95,7 +95,7 @@ int SourceReader::settleLineCount(std::chrono::steady_clock::time_point deadline
     return lines_;
 }
 
-int32_t SourceReader::receive(int line, char out[16])
+int32_t SourceReader::receive(int line, char out[CIDBOX_BUFFER_SIZE])
 {
     std::lock_guard lock(m_);
     if (line < 0 || line >= lines_)

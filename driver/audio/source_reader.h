@@ -7,6 +7,7 @@
 #pragma once
 
 #include "audio_setting.h"
+#include "cidbox.h"
 #include "channel_decoder.h"
 #include "sample_source.h"
 
@@ -72,7 +73,7 @@ public:
 
     // -1, 0 or n: a queued number first, then 0 while the source runs (or a
     // file has ended), -1 while it is down or has fewer channels than lines.
-    int32_t receive(int line, char out[16]);
+    int32_t receive(int line, char out[CIDBOX_BUFFER_SIZE]);
     SourceStatus status() const;
 
 private:

@@ -3,6 +3,8 @@
 // on their own.
 #pragma once
 
+#include "cidbox.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,7 @@
 namespace cidbox::modem {
 
 // Longest number a caller's buffer holds (15 characters and a zero byte).
-inline constexpr std::size_t kMaxNumberChars = 15;
+inline constexpr std::size_t kMaxNumberChars = CIDBOX_NUMBER_MAX;
 
 // The text delivered instead of a number the network withholds.
 inline constexpr std::string_view kPrivateMark = "P";      // caller asked for privacy

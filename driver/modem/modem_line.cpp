@@ -63,7 +63,7 @@ void ModemLine::waitFirstOpen(std::chrono::steady_clock::time_point deadline)
     cv_.wait_until(lock, deadline, [this] { return triedOpen_ || health_ == Health::Stopped; });
 }
 
-int32_t ModemLine::receive(char out[16])
+int32_t ModemLine::receive(char out[CIDBOX_BUFFER_SIZE])
 {
     std::lock_guard lock(m_);
     ++polls_;

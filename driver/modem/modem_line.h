@@ -5,6 +5,8 @@
 
 #include "call_tracker.h"
 
+#include "cidbox.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -75,7 +77,7 @@ public:
 
     // -1, 0 or n: a queued number first (also after the device went away),
     // then -1 while the device is missing, unplugged, hung or refused.
-    int32_t receive(char out[16]);
+    int32_t receive(char out[CIDBOX_BUFFER_SIZE]);
     LineStatus status() const;
 
 private:

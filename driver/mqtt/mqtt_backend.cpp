@@ -117,7 +117,7 @@ public:
         return status_.stateKnown ? status_.lines : kMissingBoxLines;
     }
 
-    int32_t receive(int32_t line, char out[16]) override
+    int32_t receive(int32_t line, char out[CIDBOX_BUFFER_SIZE]) override
     {
         std::lock_guard lock(m_);
         if (line < 0 || line >= kMaxLines ||

@@ -2,6 +2,8 @@
 
 #include "core/state_dir.h"
 
+#include "cidbox.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -96,9 +98,10 @@ void resetState(State& s)
 
 void packText(std::string_view number, uint64_t out[2])
 {
-    char bytes[16] = {};
-    std::memcpy(bytes, number.data(), number.size() < 15 ? number.size() : 15);
-    std::memcpy(out, bytes, 16);
+    char bytes[CIDBOX_BUFFER_SIZE] = {};
+    std::memcpy(bytes, number.data(),
+                number.size() < CIDBOX_NUMBER_MAX ? number.size() : CIDBOX_NUMBER_MAX);
+    std::memcpy(out, bytes, CIDBOX_BUFFER_SIZE);
 }
 
 namespace {
