@@ -133,10 +133,13 @@ TEST_F(LineviewAtSpi, DriverWritingPastSixteenBytes)
     std::string hex;
     for (int k = 0; k < 40; ++k)
         hex += "41";
-    env->writeScript("raw 0 40 " + hex + " at 3\nnumber 0 12 at 6\n");
+    env->writeScript("raw 0 40 " + hex + " at 3\n");
     Process program = session->start(*env, binDir() / "lineview");
     EXPECT_TRUE(text2Shows("线 0:" + std::string(16, 'A'))) << session->dumpJson(kApp)
                                                            << program.stderrText();
+    // The next number only once the first has been seen: a reading of the
+    // tree can take longer than a few 200 ms ticks on a loaded machine.
+    env->appendScript("number 0 12 at next\n");
     EXPECT_TRUE(text2Shows("线 0:12")) << session->dumpJson(kApp);
     closeForm(program, true);
 }
