@@ -123,7 +123,7 @@ TEST_F(ModemProcess, MonitorReportsALaterFailingLineOnce)
 {
     FakeModem modem;
     const std::string missing = runtime_.path() + "/no-such-modem";
-    Child monitor({CIDBOX_CLI_PATH, "monitor"}, {setting({modem.path(), missing})});
+    Child monitor({cliPath(), "monitor"}, {setting({modem.path(), missing})});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     for (const char* n : {"5550001", "5550002", "5550003"}) {
         modem.send(std::string("RING\r\nNMBR = ") + n + "\r\n");
@@ -140,13 +140,14 @@ TEST_F(ModemProcess, MonitorReportsALaterFailingLineOnce)
 // is refused before anything is sent to it or changed on it.
 TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
 {
+    const std::string cli = cliPath();  // before the fork: the child only execs
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::setenv("CIDBOX_DEVICE", "modem:/dev/tty", 1);
         ::setenv("CIDBOX_DEBUG", "1", 1);
-        ::execl(CIDBOX_CLI_PATH, CIDBOX_CLI_PATH, "monitor", "--seconds", "1", static_cast<char*>(nullptr));
+        ::execl(cli.c_str(), cli.c_str(), "monitor", "--seconds", "1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     termios before{};
