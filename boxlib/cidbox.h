@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * cidbox.h - the call contract of the caller-ID receiver box driver.
  *

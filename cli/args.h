@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of the cidbox command's argument values (app.h parses the line). Bad input throws
 // UsageError with the one-line message to print; nothing has been changed
 // by then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which texts a caller-ID number can be. The box reports at most 15
 // characters: digits, with '+' only in front (international form) and the
 // keypad signs '*' and '#'; or the single letter P (private, the caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the subcommands of the cidbox command share. Each subcommand is
 // declared in its own file (app.h) and throws UsageError for bad input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plausible calling numbers for `cidbox sim demo`: mobile numbers, city
 // numbers with their area code, now and then a withheld one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox: drives the simulated caller-ID box, watches the configured box,
 // and shows the device setting in force.
 #include "app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox monitor: watches the configured box through the five operations of
 // libcidbox.so.1, polling like the programs do.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor_output.h"
 
 #include <cstdio>

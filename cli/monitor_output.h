@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines `cidbox monitor` prints: one per call, one per change of the
 // box between answering and failing. Plain text "TIME line N NUMBER",
 // "TIME box error on line N", "TIME box answering again"; or one JSON

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox sim ...: drives the simulated box of this user session.
 #include "caller_number.h"
 #include "commands.h"

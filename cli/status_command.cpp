@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox status: the device setting in force, where it came from, and the
 // state of the box it names.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM end the long-running subcommands (monitor, sim demo)
 // cleanly: the handler only sets a flag, which the loops check.
 #pragma once

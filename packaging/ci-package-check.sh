@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages (packaging/build-debs.sh, as the README says),
 # checks them with lintian and hardening-check, checks that the library alone
 # pulls in no Qt, installs them into this machine, uses what they installed

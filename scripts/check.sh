@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a fresh Debian 12 machine, builds the kit and runs the whole test
 # suite. With --asan, also builds and runs it under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a fresh Debian 12 machine, builds the kit and starts Test on the
 # simulated box while `cidbox sim demo` places calls on it.
 set -euo pipefail

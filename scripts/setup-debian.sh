@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the kit needs to build, run and test on Debian 12, and
 # generates the locales the tests use. Safe to run again: it does nothing
 # when everything is already there.

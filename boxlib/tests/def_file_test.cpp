@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox.def against cidbox.h: the same five operations, the first four at
 // the ordinals programs are bound to, BX_Free by name only.
 #include <gtest/gtest.h>

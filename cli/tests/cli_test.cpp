@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cidbox command as users and other tools run it.
 #include "box_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `cidbox monitor` prints for a number, whatever bytes a box delivers:
 // nothing that could drive a terminal or break a JSON line gets through.
 #include "monitor_output.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # CPU use of dial polling a sixteen-line box with no calls, beside an empty
 # Qt window with a 20 ms timer, both running at once on a private Xvfb.
 #

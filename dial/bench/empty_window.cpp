@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // empty_window - the baseline for dial's CPU use: an empty Qt window whose
 // 20 ms timer does nothing.
 #include <QApplication>

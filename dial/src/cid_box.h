@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cid_box.h - DialBox on the driver library libcidbox.so.1.
 //
 // dial is linked against the library, so the loader binds these four

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial_box.h - the four box operations the dial demo calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial_logic.h - what the dial demo does with the box: set-up and the poll tick.
 //
 // No window code here: the logic writes GB2312 texts into controls by id and

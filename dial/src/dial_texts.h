@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial_texts.h - the fixed texts of the dial demo.
 //
 // Every text the program writes is a GB2312 byte string, two bytes for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dial_window.h"
 
 #include "dial_texts.h"

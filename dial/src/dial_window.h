@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial_window.h - the one window of the dial demo.
 //
 // Controls, timer and routines keep the names of the window's design

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gb2312.h - GB2312 byte strings to Qt text, through glibc iconv.
 #pragma once
 

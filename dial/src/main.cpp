@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial - the dial demo: shows the line count of the caller-ID box and, every
 // 20 ms, the latest calling number with the line it came in on.
 #include "cid_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dial demo's set-up and poll tick against a scripted box: which calls
 // go to the box, and which texts land in the label and the number field.
 #include "fake_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dial window in the process, on Qt's offscreen platform: the template's
 // controls, the decoding of the box's bytes, the user's typing, closing.
 #include "dial_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fake_box.h - a scripted box and a recording window for the dial logic tests.
 #pragma once
 

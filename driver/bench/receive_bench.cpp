@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nanoseconds per BX_ReceiveCID and BX_GetCount on the simulated box, the
 // two calls every program makes at every poll (dial: every line, 50 times
 // a second). Each figure is the median of 10 repetitions. Beside them, the

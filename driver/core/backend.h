@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One source of caller-ID numbers behind the five operations: the simulated
 // box, a set of voice modems, or a missing box. The exported functions in
 // the driver forward to exactly one Backend chosen from the device setting.

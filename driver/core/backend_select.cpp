@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backend_select.h"
 
 #include "audio/audio_backend.h"

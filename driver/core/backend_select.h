@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the backend that a device setting names.
 #pragma once
 

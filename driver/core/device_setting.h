@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device setting: which box the library drives. Read from the
 // environment variable CIDBOX_DEVICE, else from the one-line file
 // cidbox/device in the user's config folder ($XDG_CONFIG_HOME, default

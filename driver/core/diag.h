@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages of the driver for the user. The library has no window of its
 // own, so it writes them to standard error, each distinct message once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five operations of the box contract, forwarding to the backend that
 // the device setting names. Nothing but these five leaves the library, and
 // no exception crosses it. Their rules are those of cidbox.h.

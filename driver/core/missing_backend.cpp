@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "missing_backend.h"
 
 namespace cidbox {

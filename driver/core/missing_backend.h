@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box that is not there: what the library drives when the device
 // setting cannot be used. One line, and every ask answers -1, so the
 // programs show their box-error text.

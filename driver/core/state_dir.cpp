@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/state_dir.h"
 
 #include <cerrno>

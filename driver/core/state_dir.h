@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The private folder that holds the simulated box and the modem status
 // files of this user. It is looked up once per open and checked through a
 // descriptor (no symbolic link, owner, mode), so a folder swapped in later

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the modem's byte stream to the numbers a line delivers: lines cut at
 // CR or LF, and calls told apart so that a number counts once per call.
 // Plain logic with the time passed in, so tests need no clock or device.

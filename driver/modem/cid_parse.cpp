@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cid_parse.h"
 
 #include <algorithm>

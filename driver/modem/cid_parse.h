@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a voice modem prints, understood one line at a time. Pure functions:
 // no I/O, no clock, no global state, so that they can be tested and fuzzed
 // on their own.

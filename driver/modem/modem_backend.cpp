@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each configured serial device is one line of the box, served by its own
 // reader thread (see modem_line.h). The threads start at BX_Init and stop at
 // BX_Free or when the library is unloaded; stopping wakes them through an

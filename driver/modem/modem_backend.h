@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice-modem backend: each serial device given in the setting
 // "modem:PATH[,PATH...]" is one line of the box.
 #pragma once

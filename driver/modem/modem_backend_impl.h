@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem backend with its timings open to tests (short back-off and
 // time-outs make fault tests take milliseconds instead of seconds).
 #pragma once

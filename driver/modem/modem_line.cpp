@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modem_line.h"
 
 #include "device_watch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One modem, one line of the box: a reader thread that keeps the device
 // open, set up and listened to, and a bounded queue of the numbers it heard,
 // which BX_ReceiveCID takes from without ever waiting for the device.

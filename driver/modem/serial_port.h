@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a modem's serial device the way the reader needs it.
 #pragma once
 

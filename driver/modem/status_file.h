@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem lines' state for `cidbox status`, which runs in another process
 // than the program holding the ports: each program with open modem lines
 // keeps a small file modem-PID.status in the private runtime folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated box as a backend of the library.
 #pragma once
 

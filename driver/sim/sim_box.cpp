@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim_box.h"
 
 #include "core/state_dir.h"

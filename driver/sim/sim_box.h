@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One process's view of the simulated box: the mapped state file, and the
 // writer operations of the cidbox command. Every writer holds the file's
 // flock while it changes the state; readers (SimReader) never lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state file of the simulated box, shared by every process of the user
 // through mmap. Writers (the cidbox command, BX_SetType) serialise on an
 // flock of the file; readers (the programs polling the box) never lock and

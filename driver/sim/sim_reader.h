@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One process's read positions in the simulated box. Each process that
 // calls BX_Init gets its own positions, so every poller sees each call
 // exactly once. The common answer ("nothing new") costs two atomic loads.

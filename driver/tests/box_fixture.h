@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private world for one test: its own runtime folder (so its own
 // simulated box), config folder, home and temporary folder; the cidbox
 // command and the library probe run inside it.

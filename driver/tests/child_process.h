@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the real programs of the driver in tests: the cidbox command and
 // the probe that drives libcidbox.so.1 through the dynamic loader. Every
 // child is killed and reaped when its handle goes, also when a test fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device setting as the library reads it at BX_Init: environment over
 // file over the default, and every unusable setting a missing box that
 // says why once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads what the dynamic loader sees in an ELF file: its defined dynamic
 // symbols and the string entries of its dynamic section.
 #pragma once

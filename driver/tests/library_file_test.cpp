@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libcidbox.so.1 as the dynamic loader sees it: its name, exactly the five
 // operations, and programs that find it through RUNPATH (which
 // LD_LIBRARY_PATH overrides) rather than RPATH.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program linked against libcidbox.so.1 the ordinary way; prints the path
 // the loader took the library from.
 #include "cidbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cidbox_probe LIBRARY: loads the driver library with dlopen, as a program
 // would, and runs the box operations read line by line from stdin, one
 // answer line each on stdout:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated box's shared-memory protocol under heavy contention, in one
 // process: writer threads place calls as fast as they can while readers
 // poll. No reader may ever see a torn number, a number twice, or numbers

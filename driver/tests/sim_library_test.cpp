@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated box as programs meet it: libcidbox.so.1 loaded through the
 // dynamic loader in probe processes, calls placed by the cidbox command.
 #include "box_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the simulated box lives and who may reach it: the user's runtime
 // folder, else a private folder of the user under a temporary folder of
 // the user's own, else under the home folder; never a folder another user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message shown when the box library or one of its functions cannot be
 // found at its first call.
 #pragma once

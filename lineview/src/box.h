@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five operations of the caller-ID box as the form calls them.
 //
 // Form1Logic talks to this interface only: LateBoundBox binds the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box's bytes to UTF-8, through iconv.
 #pragma once
 

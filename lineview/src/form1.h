@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-view form: two labels and a text box in one row, and Timer1.
 // Its events go to Form1Logic; a box function that cannot be bound ends
 // the program after an error message.

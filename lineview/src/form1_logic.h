@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What Form1 does at its load event, at each tick of Timer1 and at its
 // unload event: which box calls, which texts. The window only forwards its
 // events here and shows what it is told.

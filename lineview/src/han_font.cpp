@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "han_font.h"
 
 #include <QFontDatabase>

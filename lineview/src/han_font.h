@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's default font, with Han characters drawn in their
 // Simplified Chinese forms under every locale: left alone, the font fallback
 // picks the CJK face of the locale's language (Japanese forms under en_US

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "late_bound_box.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box library bound by name, late: nothing of it is bound when the
 // program starts. The library is loaded at the first call of any operation,
 // each function is looked up by its plain name at its own first call, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library_search_path.h"
 
 #include <unistd.h>

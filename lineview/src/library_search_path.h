@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the current directory out of the search for the box library.
 //
 // The loader takes an empty or relative LD_LIBRARY_PATH entry (":", ".",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineview: shows the latest calling number of a caller-ID box, with the
 // line it came in on, five times a second.
 #include "code_page.h"

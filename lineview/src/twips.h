@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form layouts are given in twips (1/1440 inch). At 96 dots per inch 15
 // twips make one pixel; Qt's logical pixels are 96-dpi pixels that it
 // scales with the screen, so the form converts at 15 twips a pixel.

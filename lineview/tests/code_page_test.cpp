@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder of the box's bytes. That the locale leaves them alone is in the
 // table of form1_logic_test.
 #include "code_page.h"

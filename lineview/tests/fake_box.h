@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A box for the logic tests: answers from a script of ticks, records every
 // call and checks that each BX_ReceiveCID finds the zero byte behind the
 // caller's 16 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load and tick decisions of Form1 against a fake box: which lines are
 // asked and what Text2 and Label6 show, for the edge cases of the 16-bit
 // rules, the shared buffer and the code page.

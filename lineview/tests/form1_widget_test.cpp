@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1 as a widget (offscreen): its controls, their twips layout, the
 // Simplified Chinese Han face, and its events driving a fake box.
 #include "fake_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which LD_LIBRARY_PATH entries would let the loader take the box library
 // from the current directory.
 #include "library_search_path.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs at install time: writes cidbox.pc for the prefix actually installed
 # to (cmake --install --prefix, or /usr inside the Debian package), so the
 # file names plain paths that pkg-config can recognise as system folders.

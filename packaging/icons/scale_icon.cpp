@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scales a program icon up by a whole factor, each pixel becoming a square
 // block, so that the small pixel artwork stays crisp in the larger sizes of
 // the hicolor theme (menus and launchers of high-resolution desktops).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build folder to a temporary prefix, checks that every file is
 # in its standard place, then builds a tiny C consumer against the installed
 # tree with pkg-config and with find_package(cidbox), and runs both on a

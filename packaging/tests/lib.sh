@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the packaging checks: PASS/FAIL reporting and private folders.
 # Source it; it sets `failures` and defines check helpers.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Validates the desktop entries, the AppStream metainfo and the manual page
 # with the freedesktop and Debian tools, and checks that they agree with each
 # other and with the project. A missing tool skips its checks with a message.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts each built program under its own Xvfb display and checks that its
 # window's WM_CLASS is the StartupWMClass of its desktop entry, so that a
 # desktop's dock and task bar put the window under its menu entry and icon.

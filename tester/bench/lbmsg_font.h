@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The face of Test's message list, so that the list here lays its lines out
 // as LBMsg does (Song CJK face, 12 px; Qt falls back when it is missing).
 #pragma once

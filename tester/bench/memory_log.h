@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain in-memory message log, to time the tick without a widget.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soak run: many poll ticks in one process into a real QListWidget
 // (offscreen). A sixteen-line box: at every tick `calling` of its lines
 // (taking turns) deliver a number, and on every 50th tick line 9 fails.

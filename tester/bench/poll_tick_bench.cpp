@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time of one poll tick: a sixteen-line box in which every line delivers a
 // number into a list that starts with 399 lines (so resets happen on the
 // way), the tick with one call, and the idle tick. Into a plain in-memory log and into a real

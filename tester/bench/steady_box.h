@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boxes that answer the same way at every tick, for timing the poll tick.
 #pragma once
 

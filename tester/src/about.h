@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box of Test.
 //
 // Controls and handlers keep the names of the window's design

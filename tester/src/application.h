@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object of Test: its title and icon, and the standard
 // display of an exception that escapes a handler (a message box with its
 // text, after which the program goes on).

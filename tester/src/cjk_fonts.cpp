@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cjk_fonts.h"
 
 #include <QApplication>

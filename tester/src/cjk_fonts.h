@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chinese texts of Test: the face "宋体" of the windows resolves to a
 // Song (serif) CJK face, and Han characters take their Simplified Chinese
 // forms under every locale (Qt's fallback picks the Japanese forms under

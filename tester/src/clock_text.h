@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time as the user's locale writes it: its medium time format,
 // with seconds and without a time zone (14:03:27, 2:03:27 PM).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message dialog of Test, used as its error box by ShowErrorMessage.
 //
 // Controls and handlers keep the names of the window's design (`Label1`,

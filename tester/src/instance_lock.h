@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance lock "RunOnlyOneInstance": held by the first running
 // copy of Test for the user's session until its process ends. The kernel
 // drops it with the process, also after kill -9, so it never goes stale.

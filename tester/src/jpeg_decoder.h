@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG pictures of Test decoded with libjpeg. A damaged stream gives an
 // empty image, never a crash or an exit (libjpeg's own error handler exits).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test, the test tool of the caller-ID box.
 #include "about.h"
 #include "application.h"

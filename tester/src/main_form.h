@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window of Test: device set-up at first show, the message list
 // the poll tick writes into, the clock, and the menu.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modal_form.h"
 
 #include "system_colours.h"

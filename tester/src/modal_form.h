@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What Test's two secondary windows share: a dialog shown only modally,
 // centred on the screen, with one panel filling its client area, that ends
 // with a modal result.

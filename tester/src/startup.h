@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What Test does when its main window is first shown, and the device-type
 // button: plain logic between the box, the single-instance lock and the few
 // things of the window it touches.

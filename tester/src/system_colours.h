@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard colours of Test's windows (button face, menu, scroll bar),
 // fixed, so that the look does not depend on the Qt style.
 #pragma once

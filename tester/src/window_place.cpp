@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_place.h"
 
 #include <QGuiApplication>

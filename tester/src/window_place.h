@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where Test's windows appear.
 #pragma once
 

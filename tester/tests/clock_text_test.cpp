@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock's time text: the medium time format of the locale that
 // LC_ALL, LC_TIME and LANG name at the moment of the call.
 #include "clock_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box and the about box offscreen: layout, texts, what the error
 // box shows, how each showing ends, the hover colour, and the timers of the
 // main window going on while a box is open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An exception escaping a handler is shown in a standard message box with
 // its text, and the program goes on.
 #include "application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted box for the poll tick's tests: round k (the k-th BX_GetCount)
 // answers with its own count and per-line answers, and every call is traced.
 #pragma once

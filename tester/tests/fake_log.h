@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory message log that behaves like a list box: clearing it also
 // drops the selection. It remembers the most lines it ever held.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three windows of Test as the program creates them (Form1, then
 // FormDialog, then FormAbout), over a recording box and a fake lock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-instance lock: held once per session, refused to a second
 // holder, free again when the holder dies, also by SIGKILL.
 #include "instance_lock.h"

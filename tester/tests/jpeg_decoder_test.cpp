@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JPEG decoder: our picture decodes; damaged streams of every kind give
 // an empty image and neither crash nor end the process.
 #include "jpeg_decoder.h"

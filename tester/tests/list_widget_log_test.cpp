@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll tick writing into a real QListWidget (offscreen): what the user
 // sees of selection and scrolling after number and error lines.
 #include "fake_box.h"

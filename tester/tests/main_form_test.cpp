@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window offscreen: layout, fonts, colours, texts, menu, tab
 // order, resizing, and which box calls its handlers make.
 #include "forms_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll tick against a scripted box and an in-memory log: one table of
 // the cases that matter, each run tick by tick.
 #include "fake_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable failure messages for the Qt types the tests compare.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A box that answers a fixed line count and writes every call into a trace
 // shared with the other fakes of a test, so one list shows their order.
 #pragma once

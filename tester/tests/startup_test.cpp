@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormShow's sequence, the device type and the line-count label, against a
 // fake box, a fake lock and a fake window sharing one trace.
 #include "recording_box.h"

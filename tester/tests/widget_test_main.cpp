@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Widget tests run in Test's own application object (offscreen), with its
 // fonts and exception display, and with the three windows created as the
 // program creates them, over a fake box and a fake lock.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Reads the windows of a running program through the accessibility bus.
 
 Run it on the same session bus as the program (the program started with

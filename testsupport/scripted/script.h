@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script of the scripted stand-in driver: what BX_GetCount and
 // BX_ReceiveCID answer in which round. Pure logic, no I/O beyond stderr
 // reports of bad lines, so the entry points stay thin.

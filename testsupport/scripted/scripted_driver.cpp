@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted stand-in for libcidbox.so.1: the five operations answer from
 // the script file named by CIDBOX_SCRIPT and every call is appended to the
 // log named by CIDBOX_SCRIPT_LOG. See testsupport/README.md.

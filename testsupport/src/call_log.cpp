@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cidbox_test/call_log.h>
 #include <cidbox_test/temp_dir.h>
 #include <cidbox_test/wait.h>

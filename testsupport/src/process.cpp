@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cidbox_test/process.h>
 #include <cidbox_test/wait.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cidbox_test/paths.h>
 #include <cidbox_test/program_env.h>
 

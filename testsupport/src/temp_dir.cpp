@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cidbox_test/temp_dir.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cidbox_test/xvfb.h>
 
 #include <cerrno>

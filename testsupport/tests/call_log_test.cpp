@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of call logs, including the states a log is in while a program
 // is still writing it.
 #include <cidbox_test/call_log.h>

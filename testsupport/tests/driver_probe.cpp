@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a libcidbox.so.1 with dlopen and makes the calls named on its
 // command line, one output line per call:
 //   probe LIB count | init | settype N | recv LINE | free | sym NAME

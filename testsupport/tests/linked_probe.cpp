@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program bound to libcidbox.so.1 when it is loaded, as Test and dial are
 // (linked with -z now): prints "started", then the line count.
 #include <cidbox.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes and private folders of the test helpers.
 #include <cidbox_test/environment.h>
 #include <cidbox_test/paths.h>

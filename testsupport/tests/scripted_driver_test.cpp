@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted stand-in driver, loaded with dlopen by a child process (the
 // probe), as a program's loader would take it.
 #include <cidbox_test/call_log.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial as a process under a private Xvfb, loading the scripted stand-in
 // driver: start-up order, the 20 ms poll, its window, closing, and what the
 // loader does without the driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dial with the real driver's simulated box, read through the accessibility
 // bus: the numbers placed with `cidbox sim call` and the box-error text
 // after `cidbox sim unplug` reach the number field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BX_ReceiveCID of the real libcidbox.so.1 on two fake modems: the cost of
 // a poll (it must stay a queue look-up, never device I/O), and the time
 // from the last byte of a call on the pty to the number being available;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for what a modem may print: the byte stream goes through
 // the whole caller-ID stream (splitter, wrapped packets, parser, tracker)
 // with pauses, as do the transcript files of the tests (the corpus holds

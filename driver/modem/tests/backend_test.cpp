@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole backend (reader threads, serial set-up, queues, faults, status
 // file) against fake modems on pseudo-terminals.
 #include "fake_modem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds caller-ID packets the way a central office sends them, with the
 // checksum computed here (printed examples in manuals often get it wrong),
 // and the hex text a modem prints for them in its unformatted mode.

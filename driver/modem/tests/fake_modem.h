@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A voice modem on a pseudo-terminal, for tests: it answers AT commands as a
 // real one does (echo, OK/ERROR, a configurable caller-ID command) and
 // prints whatever call transcript the test hands it. Unplugging closes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line and packet parsers on their own, as tables of what modems print.
 #include "cid_fixtures.h"
 #include "cid_parse.h"

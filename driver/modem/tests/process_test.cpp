@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modem backend where users meet it: inside the real libcidbox.so.1
 // loaded by the dynamic loader, and behind `cidbox monitor` and `cidbox
 // status` run as processes, with fake modems on pseudo-terminals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transcript files and the timing rules through the byte stream, the
 // line parser and the call tracker, with the clock in the test's hand.
 #include "call_tracker.h"

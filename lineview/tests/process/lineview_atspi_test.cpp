@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineview's window read through the accessibility bus, as a screen reader
 // does: the numbers and the box error of the real driver's simulated box,
 // numbers in GB2312 under every locale, and the text of the error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lineview as users meet it: the real program under a private Xvfb, the
 // box library found by the loader (the scripted stand-in, its variants
 // lacking one function, or none at all).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A tiny integrator's program built against an installed cidbox: it opens the
  * simulated box, checks its four lines, and, given the cidbox command, places

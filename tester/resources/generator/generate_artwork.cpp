@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the pictures of Test: the program icon, the four glyph bitmaps,
 // the dialog picture and the about picture. Run it to rewrite them:
 //   generate_artwork <folder>    (the folder of the resources)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller-ID box as Test's logic sees it (Box, box_interface.h), and
 // LibraryBox, which forwards to the driver library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gb_decoder.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the box's number bytes (GB2312 code page) into text. glibc iconv
 // does the work; the descriptor is opened once and closed with the object.
 #pragma once

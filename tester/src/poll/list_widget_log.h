@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MessageLog over the main window's list box.
 #pragma once
 

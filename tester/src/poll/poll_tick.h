@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll tick of Test: once a second, ask every line of the box and log
 // each calling number, or a box error with the time, as one line.
 #pragma once

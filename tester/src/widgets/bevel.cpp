@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bevel.h"
 
 #include "system_colours.h"

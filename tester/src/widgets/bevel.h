@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Three-dimensional bevels as the desktop draws them: one pixel of lit and
 // one of shaded edge, raised or lowered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bevel_panel.h"
 
 #include "system_colours.h"

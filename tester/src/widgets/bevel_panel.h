@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain panel with an outer and an inner bevel and a colour of its own.
 // A child given to setFill() covers the inside of the bevels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyph bitmaps hold their images side by side, the normal image first and
 // the disabled one second; in each image the colour of the bottom-left
 // pixel is transparent.

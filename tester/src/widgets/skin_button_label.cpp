@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skin_button_label.h"
 
 #include "system_colours.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text label that takes its active colour while the mouse is over it and
 // goes back to its own colour when the mouse leaves. It does nothing on a
 // click. Being a QLabel, its text reaches assistive tools.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel in the look of a skinned control with no skin loaded and no
 // caption bar: the face colour inside a raised three-dimensional frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skin_radio_group.h"
 
 #include "bevel.h"

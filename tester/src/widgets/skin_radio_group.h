@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A radio group in the look of a skinned control with no skin loaded: a
 // raised frame, a caption bar with the caption at its left, and one radio
 // button a line below it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A flat speed button: glyph and caption side by side, raised only while
 // the mouse is over it, no keyboard focus, a hand cursor.
 #pragma once

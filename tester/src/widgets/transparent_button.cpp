@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transparent_button.h"
 
 #include "system_colours.h"

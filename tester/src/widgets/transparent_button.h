@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A flat button with no background of its own: it shows a glyph with the
 // caption to its right over whatever its parent paints, takes no keyboard
 // focus, and shows an indented frame while the mouse is over it or presses

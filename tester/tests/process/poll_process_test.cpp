@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test as a process on the scripted driver under its own Xvfb: the numbers
 // and the box error of the script reach LBMsg as the right lines, in order,
 // each in the tick that received it. LBMsg is read from outside through the

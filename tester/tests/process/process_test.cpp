@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test as a process under Xvfb, with the scripted driver in place of the
 // real one: its start-up calls, the single-instance lock between two
 // copies, the clock under three locales, the about box, and the loader

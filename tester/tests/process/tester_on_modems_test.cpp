@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test tool `Test` as a user runs it with two voice modems: the real
 // libcidbox.so.1, CIDBOX_DEVICE=modem:PTY0,PTY1, its own Xvfb; the message
 // list is read from outside through the accessibility bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and pressing the controls of a running program through the
 // accessibility bus (AT-SPI), as a screen reader does.
 #pragma once

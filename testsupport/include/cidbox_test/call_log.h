@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the call log of the scripted stand-in driver (CIDBOX_SCRIPT_LOG):
 // one line per call, "<CLOCK_MONOTONIC ns> <pid> <function> [<arg>] -> <result>".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A set of environment variables for a child process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the build put the things tests run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process for a test: started with an explicit environment, its
 // output captured in files, killed when the object goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything one of our programs needs to run in a test: a private folder
 // for its runtime, config and home folders, the script and call log of the
 // scripted driver, and the environment that points at them.

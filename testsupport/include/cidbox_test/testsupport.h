@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // All of the test helpers at once.
 #pragma once
 

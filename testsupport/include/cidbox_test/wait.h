@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polling with a deadline, for conditions another process makes true.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking at and acting on the windows of a display from outside, as a user
 // or a window manager would. Each call opens its own connection to
 // `display` (":N"); X errors (e.g. a window that went away) never end the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server for one test: Xvfb on a free display number chosen by
 // the server itself (-displayfd), no TCP, stopped in the destructor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xvfb, the window helpers and (when available) the accessibility helpers,
 // against a small real Qt window.
 #include <cidbox_test/atspi.h>
