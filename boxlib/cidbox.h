@@ -36,17 +36,17 @@
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(_WIN64)
-#  define CIDBOX_CALL __stdcall
+#define CIDBOX_CALL __stdcall
 #else
-#  define CIDBOX_CALL
+#define CIDBOX_CALL
 #endif
 
 /* Only the driver itself defines CIDBOX_BUILDING: it exports these five
  * functions and nothing else. */
 #if defined(CIDBOX_BUILDING) && defined(__GNUC__) && !defined(_WIN32)
-#  define CIDBOX_API __attribute__((visibility("default")))
+#define CIDBOX_API __attribute__((visibility("default")))
 #else
-#  define CIDBOX_API
+#define CIDBOX_API
 #endif
 
 #ifdef __cplusplus
@@ -55,10 +55,10 @@ extern "C" {
 
 /* Device types for BX_SetType: one family of box models each. */
 enum {
-    CIDBOX_TYPE_KA1_LX1 = 1,            /* "KA1/LX1" */
-    CIDBOX_TYPE_KA2_LX2 = 2,            /* "KA2/LX2" */
-    CIDBOX_TYPE_BX1_BX4 = 3,            /* "BX1/BX4" */
-    CIDBOX_TYPE_LX4_KA4_LX16_KA16 = 4   /* "LX4/KA4/LX16/KA16", the default */
+    CIDBOX_TYPE_KA1_LX1 = 1,          /* "KA1/LX1" */
+    CIDBOX_TYPE_KA2_LX2 = 2,          /* "KA2/LX2" */
+    CIDBOX_TYPE_BX1_BX4 = 3,          /* "BX1/BX4" */
+    CIDBOX_TYPE_LX4_KA4_LX16_KA16 = 4 /* "LX4/KA4/LX16/KA16", the default */
 };
 
 /* A calling number has at most 15 single-byte characters; the caller's
@@ -98,7 +98,7 @@ CIDBOX_API int32_t CIDBOX_CALL BX_GetCount(void);
  *   CIDBOX_BUFFER_SIZE bytes. Each number is given once, in the order the
  *   calls came in on that line.
  * Returns at once; it never waits on a device. */
-CIDBOX_API int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char *buffer);
+CIDBOX_API int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer);
 
 /* Releases the box, exported by name only. Returns 0, also when no box is
  * open; calling it twice is harmless. After it, the answers are those of no

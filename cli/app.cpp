@@ -199,7 +199,7 @@ void helpWordsAsValues(const CLI::App& app, std::vector<std::string>& args)
         if (a.size() > 1 && a[0] == '-') {
             const CLI::Option* o = cmd->get_option_no_throw(a.substr(0, a.find('=')));
             if (o != nullptr && o->get_expected_min() > 0 && a.find('=') == std::string::npos)
-                ++i;  // its value
+                ++i; // its value
             continue;
         }
         positional = !positionals(*cmd).empty();
@@ -263,13 +263,14 @@ std::unique_ptr<CLI::App> makeApp(Action& action)
     app->allow_extras();
     app->require_subcommand(0, 1);
     app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app->footer("The library reads the device setting from CIDBOX_DEVICE, else from the file\n"
-                "$XDG_CONFIG_HOME/cidbox/device (default ~/.config/cidbox/device), else uses sim.\n"
-                "Values: sim, modem:PATH[,PATH...], audio:SOURCE[;SOURCE...] where a SOURCE is an\n"
-                "ALSA capture device (default, hw:1,0, plughw:CARD=Device,DEV=0) or file:PATH;\n"
-                "sources are separated by ';' (ALSA names hold commas); or\n"
-                "mqtt://HOST[:PORT]/PREFIX/NAME, a box that cidbox publish puts on an MQTT broker.\n"
-                "Use COMMAND --help for details.");
+    app->footer(
+        "The library reads the device setting from CIDBOX_DEVICE, else from the file\n"
+        "$XDG_CONFIG_HOME/cidbox/device (default ~/.config/cidbox/device), else uses sim.\n"
+        "Values: sim, modem:PATH[,PATH...], audio:SOURCE[;SOURCE...] where a SOURCE is an\n"
+        "ALSA capture device (default, hw:1,0, plughw:CARD=Device,DEV=0) or file:PATH;\n"
+        "sources are separated by ';' (ALSA names hold commas); or\n"
+        "mqtt://HOST[:PORT]/PREFIX/NAME, a box that cidbox publish puts on an MQTT broker.\n"
+        "Use COMMAND --help for details.");
 
     addSimCommands(*app, action);
     addMonitorCommand(*app, action);

@@ -14,8 +14,8 @@ namespace cidbox::cli {
 
 // Exit statuses of the command.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the box could not do it (unplugged, unusable state folder)
-inline constexpr int kExitUsage = 2;   // bad command line
+inline constexpr int kExitFailed = 1; // the box could not do it (unplugged, unusable state folder)
+inline constexpr int kExitUsage = 2;  // bad command line
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;

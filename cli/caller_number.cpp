@@ -13,8 +13,7 @@ std::string callerNumberProblem(std::string_view number)
         return "the number is empty";
     if (number.size() > CIDBOX_NUMBER_MAX)
         return "the number has " + std::to_string(number.size()) +
-               " characters; a caller-ID number has at most " +
-               std::to_string(CIDBOX_NUMBER_MAX);
+               " characters; a caller-ID number has at most " + std::to_string(CIDBOX_NUMBER_MAX);
     if (number == "P" || number == "O")
         return {};
     bool digit = false;

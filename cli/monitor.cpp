@@ -28,7 +28,7 @@ constexpr double kPollSeconds = 0.2;
 
 double monotonicSeconds()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
@@ -47,7 +47,10 @@ bool emit(const std::string& line)
     return false;
 }
 
-bool stdoutOpen() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
+bool stdoutOpen()
+{
+    return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+}
 
 int monitor(const MonitorOptions& o)
 {
@@ -77,12 +80,13 @@ int monitor(const MonitorOptions& o)
     BX_Init();
     BX_SetType(CIDBOX_TYPE_LX4_KA4_LX16_KA16);
     const int32_t lines = BX_GetCount();
-    std::fprintf(stderr, "cidbox monitor: %d line%s, polling every 200 ms\n", lines, lines == 1 ? "" : "s");
+    std::fprintf(stderr, "cidbox monitor: %d line%s, polling every 200 ms\n", lines,
+                 lines == 1 ? "" : "s");
     std::fflush(stderr);
 
     const double start = monotonicSeconds();
     uint64_t calls = 0;
-    int failingLine = -1;  // where the last tick stopped at a box error; -1: none
+    int failingLine = -1; // where the last tick stopped at a box error; -1: none
     bool writeOk = true;
     while (!stopRequested()) {
         const int32_t n = BX_GetCount();
@@ -92,7 +96,7 @@ int monitor(const MonitorOptions& o)
             const int32_t r = BX_ReceiveCID(line, buffer);
             if (r < 0) {
                 errorAt = line;
-                break;  // the tick ends at the first box error, as in the programs
+                break; // the tick ends at the first box error, as in the programs
             }
             if (r > 0) {
                 // The failing line (or one behind it) answers again: say so
@@ -101,9 +105,11 @@ int monitor(const MonitorOptions& o)
                     writeOk = writeOk && emit(recoveredLine(monitorNow(), json));
                     failingLine = -1;
                 }
-                const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r) : sizeof buffer - 1;
+                const size_t len = static_cast<size_t>(r) < sizeof buffer ? static_cast<size_t>(r)
+                                                                          : sizeof buffer - 1;
                 buffer[len] = '\0';
-                writeOk = writeOk && emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
+                writeOk = writeOk &&
+                          emit(callLine(monitorNow(), line, std::string_view(buffer, len), json));
                 if (!writeOk || (count != 0 && ++calls >= count))
                     break;
             }
@@ -127,7 +133,8 @@ int monitor(const MonitorOptions& o)
     }
     BX_Free();
     if (!writeOk) {
-        reportAlways(std::string("cannot print the calls: ") + std::strerror(g_writeError) + "; stopped");
+        reportAlways(std::string("cannot print the calls: ") + std::strerror(g_writeError) +
+                     "; stopped");
         return kExitFailed;
     }
     return kExitOk;
@@ -139,16 +146,18 @@ void addMonitorCommand(CLI::App& app, Action& action)
 {
     auto o = std::make_shared<MonitorOptions>();
     CLI::App* cmd = app.add_subcommand("monitor", "prints the calls the configured box reports");
-    cmd->add_flag("--json", o->json, "one JSON object per line instead:\n"
+    cmd->add_flag("--json", o->json,
+                  "one JSON object per line instead:\n"
                   "{\"time\":...,\"event\":\"call\",\"line\":N,\"number\":\"...\"},\n"
                   "{\"time\":...,\"event\":\"error\",\"line\":N}, {\"time\":...,\"event\":\"ok\"}");
     o->count = cmd->add_option("--count", "stop after N calls")->type_name("N");
     o->seconds = cmd->add_option("--seconds", "stop after S seconds")->type_name("S");
-    cmd->footer("Opens the configured box (BX_Init, BX_SetType 4, BX_GetCount) and asks every\n"
-                "line for a new number about every 200 ms, as the programs do. Prints one line\n"
-                "per call, \"TIME line N NUMBER\", and one when the box starts failing (\"TIME box\n"
-                "error on line N\") or answers again (\"TIME box answering again\").\n"
-                "Stops on Ctrl-C or SIGTERM.");
+    cmd->footer(
+        "Opens the configured box (BX_Init, BX_SetType 4, BX_GetCount) and asks every\n"
+        "line for a new number about every 200 ms, as the programs do. Prints one line\n"
+        "per call, \"TIME line N NUMBER\", and one when the box starts failing (\"TIME box\n"
+        "error on line N\") or answers again (\"TIME box answering again\").\n"
+        "Stops on Ctrl-C or SIGTERM.");
     cmd->callback(then(action, [o] { return monitor(*o); }));
 }
 

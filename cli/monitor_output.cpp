@@ -8,16 +8,16 @@ namespace cidbox::cli {
 
 MonitorTime monitorNow()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&ts.tv_sec, &tm);
     char local[32];
     std::strftime(local, sizeof local, "%Y-%m-%d %H:%M:%S", &tm);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
     char zone[8];
-    std::strftime(zone, sizeof zone, "%z", &tm);  // +0800
+    std::strftime(zone, sizeof zone, "%z", &tm); // +0800
     std::string z = zone;
     if (z.size() == 5)
         z.insert(3, ":");
@@ -55,7 +55,8 @@ std::string callLine(const MonitorTime& t, int line, std::string_view number, bo
 std::string errorLine(const MonitorTime& t, int line, bool json)
 {
     if (json)
-        return "{\"time\":\"" + t.iso + "\",\"event\":\"error\",\"line\":" + std::to_string(line) + "}";
+        return "{\"time\":\"" + t.iso + "\",\"event\":\"error\",\"line\":" + std::to_string(line) +
+               "}";
     return t.local + " box error on line " + std::to_string(line);
 }
 

@@ -11,8 +11,8 @@
 namespace cidbox::cli {
 
 struct MonitorTime {
-    std::string local;  // "2026-12-31 14:03:27"
-    std::string iso;    // "2026-12-31T14:03:27.123+08:00"
+    std::string local; // "2026-12-31 14:03:27"
+    std::string iso;   // "2026-12-31T14:03:27.123+08:00"
 };
 
 MonitorTime monitorNow();

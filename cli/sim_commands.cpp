@@ -59,7 +59,8 @@ int reportOutcome(sim::Outcome o, sim::SimBox& box, uint32_t line)
         reportAlways("the simulated box is unplugged; plug it in with: cidbox sim plug");
         return kExitFailed;
     case sim::Outcome::Busy:
-        reportAlways("the simulated box " + box.path() + " is locked by another process; nothing changed");
+        reportAlways("the simulated box " + box.path() +
+                     " is locked by another process; nothing changed");
         return kExitFailed;
     case sim::Outcome::Failed:
         break;
@@ -104,7 +105,7 @@ std::string clockNow()
 {
     char buf[32];
     std::time_t t = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&t, &tm);
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
@@ -118,13 +119,13 @@ struct DemoOptions {
 int simDemo(const DemoOptions& opts)
 {
     double interval = 2.0;
-    uint64_t count = 0;  // 0: until stopped
+    uint64_t count = 0; // 0: until stopped
     if (*opts.interval) {
         const std::string v = opts.interval->as<std::string>();
         auto s = parseSeconds(v, 86400);
         if (!s || *s < 0.001)
-            throw UsageError("--interval needs a number of seconds from 0.001 to 86400, not \"" + v +
-                             "\"");
+            throw UsageError("--interval needs a number of seconds from 0.001 to 86400, not \"" +
+                             v + "\"");
         interval = *s;
     }
     if (*opts.count) {
@@ -173,11 +174,16 @@ int simDemo(const DemoOptions& opts)
 const char* typeName(int type)
 {
     switch (type) {
-    case 1: return "KA1/LX1";
-    case 2: return "KA2/LX2";
-    case 3: return "BX1/BX4";
-    case 4: return "LX4/KA4/LX16/KA16";
-    default: return "unknown";
+    case 1:
+        return "KA1/LX1";
+    case 2:
+        return "KA2/LX2";
+    case 3:
+        return "BX1/BX4";
+    case 4:
+        return "LX4/KA4/LX16/KA16";
+    default:
+        return "unknown";
     }
 }
 
@@ -216,18 +222,24 @@ int simStatus()
 
 void addSimCommands(CLI::App& app, Action& action)
 {
-    CLI::App* sim = app.add_subcommand("sim", "drives the simulated caller-ID box of this user session");
-    sim->footer("A NUMBER has 1 to 15 characters: digits, * and #, a leading +; or P (private) or\n"
-                "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad input.");
+    CLI::App* sim =
+        app.add_subcommand("sim", "drives the simulated caller-ID box of this user session");
+    sim->footer(
+        "A NUMBER has 1 to 15 characters: digits, * and #, a leading +; or P (private) or\n"
+        "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad input.");
 
     auto call = std::make_shared<std::pair<std::string, std::string>>();
-    CLI::App* cmd = sim->add_subcommand("call", "a call with caller-ID NUMBER comes in on LINE (0 is the first)");
-    cmd->add_option("LINE", call->first, "the line, 0 is the first, below the box's line count")->required();
+    CLI::App* cmd = sim->add_subcommand(
+        "call", "a call with caller-ID NUMBER comes in on LINE (0 is the first)");
+    cmd->add_option("LINE", call->first, "the line, 0 is the first, below the box's line count")
+        ->required();
     cmd->add_option("NUMBER", call->second,
-                    "1 to 15 characters, digits, * and #, a leading +; or P or O alone")->required();
+                    "1 to 15 characters, digits, * and #, a leading +; or P or O alone")
+        ->required();
     cmd->callback(then(action, [call] { return simCall(call->first, call->second); }));
 
-    cmd = sim->add_subcommand("unplug", "unplugs the box: every line answers -1, unread numbers are dropped");
+    cmd = sim->add_subcommand("unplug",
+                              "unplugs the box: every line answers -1, unread numbers are dropped");
     cmd->callback(then(action, [] { return simPlug(false); }));
 
     cmd = sim->add_subcommand("plug", "plugs the box in again");
@@ -240,14 +252,16 @@ void addSimCommands(CLI::App& app, Action& action)
 
     auto demo = std::make_shared<DemoOptions>();
     cmd = sim->add_subcommand("demo", "places plausible calls on random lines until stopped");
-    demo->interval = cmd->add_option("--interval", "one call every SECONDS (default 2)")->type_name("SECONDS");
+    demo->interval =
+        cmd->add_option("--interval", "one call every SECONDS (default 2)")->type_name("SECONDS");
     demo->count = cmd->add_option("--count", "stop after N tries, placed or not")->type_name("N");
     cmd->footer("Places plausible calls on random lines at a steady pace, printing each one,\n"
                 "until Ctrl-C (or SIGTERM) or after N tries (exit status 1 when the box took\n"
                 "fewer, e.g. while unplugged).");
     cmd->callback(then(action, [demo] { return simDemo(*demo); }));
 
-    cmd = sim->add_subcommand("status", "shows lines, plug state, the last device type set, calls placed");
+    cmd = sim->add_subcommand("status",
+                              "shows lines, plug state, the last device type set, calls placed");
     cmd->callback(then(action, [] { return simStatus(); }));
 }
 

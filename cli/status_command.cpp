@@ -48,8 +48,8 @@ int status()
         break;
     }
     std::printf("device: missing box; the setting%s from %s cannot be used (%s; expected %s)\n",
-                s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(), s.error.c_str(),
-                kSettingForms);
+                s.value.empty() ? "" : (" \"" + s.value + "\"").c_str(), s.source.c_str(),
+                s.error.c_str(), kSettingForms);
     return kExitFailed;
 }
 

@@ -10,7 +10,10 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-extern "C" void onStopSignal(int) { g_stop = 1; }
+extern "C" void onStopSignal(int)
+{
+    g_stop = 1;
+}
 
 } // namespace
 
@@ -19,16 +22,19 @@ void installStopHandlers()
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal cuts the sleep short
+    sa.sa_flags = 0; // no SA_RESTART: a signal cuts the sleep short
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool stopRequested() { return g_stop != 0; }
+bool stopRequested()
+{
+    return g_stop != 0;
+}
 
 void sleepUnlessSignalled(double seconds)
 {
-    timespec left {};
+    timespec left{};
     left.tv_sec = static_cast<time_t>(seconds);
     left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
     // Short steps, so that a signal arriving just before the sleep still

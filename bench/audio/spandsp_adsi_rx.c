@@ -11,7 +11,7 @@
 #include <string.h>
 
 static int standard;
-static adsi_rx_state_t* receiver;   // the callback walks the fields with it
+static adsi_rx_state_t* receiver; // the callback walks the fields with it
 
 static void put_message(void* user, const uint8_t* msg, int len)
 {

@@ -67,7 +67,8 @@ std::set<std::string> headerFunctions(const std::string& text)
 TEST(ContractFiles, HeaderDeclaresTheFiveOperations)
 {
     EXPECT_EQ(headerFunctions(slurp(CIDBOX_HEADER_PATH)),
-              (std::set<std::string>{"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}));
+              (std::set<std::string>{"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID",
+                                     "BX_Free"}));
 }
 
 TEST(ContractFiles, DefFileExportsTheHeadersOperationsAtTheirOrdinals)
@@ -75,9 +76,11 @@ TEST(ContractFiles, DefFileExportsTheHeadersOperationsAtTheirOrdinals)
     std::string library;
     const auto exports = defExports(slurp(CIDBOX_DEF_PATH), &library);
     EXPECT_EQ(library, "cidbox");
-    const std::map<std::string, std::optional<int>> expected = {
-        {"BX_Init", 1}, {"BX_GetCount", 3}, {"BX_ReceiveCID", 23}, {"BX_SetType", 66},
-        {"BX_Free", std::nullopt}};
+    const std::map<std::string, std::optional<int>> expected = {{"BX_Init", 1},
+                                                                {"BX_GetCount", 3},
+                                                                {"BX_ReceiveCID", 23},
+                                                                {"BX_SetType", 66},
+                                                                {"BX_Free", std::nullopt}};
     EXPECT_EQ(exports, expected);
     std::set<std::string> names;
     for (const auto& [name, ordinal] : exports)

@@ -27,7 +27,7 @@ protected:
 struct BadInput {
     const char* name;
     std::vector<std::string> args;
-    const char* message;  // part of the one-line error
+    const char* message; // part of the one-line error
 };
 
 const BadInput kBadInput[] = {
@@ -41,7 +41,9 @@ const BadInput kBadInput[] = {
     {"LineNegative", {"sim", "call", "-1", "123"}, "is not a line number"},
     {"LineWithSpace", {"sim", "call", " 1", "123"}, "is not a line number"},
     {"LineHex", {"sim", "call", "0x1", "123"}, "is not a line number"},
-    {"LineOutsideTheBox", {"sim", "call", "4", "123"}, "line 4 is outside the box, which has 4 lines"},
+    {"LineOutsideTheBox",
+     {"sim", "call", "4", "123"},
+     "line 4 is outside the box, which has 4 lines"},
     {"LineFarOutside", {"sim", "call", "99999999999", "123"}, "outside the box"},
     {"NumberTooLong", {"sim", "call", "0", "1234567890123456"}, "at most 15"},
     {"NumberEmpty", {"sim", "call", "0", ""}, "the number is empty"},
@@ -120,8 +122,8 @@ TEST_P(GoodNumber, ArrivesUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, GoodNumber,
-                         ::testing::Values("13800138000", "+8613800138000", "010*12#3", "7",
-                                           "P", "O", "123456789012345"));
+                         ::testing::Values("13800138000", "+8613800138000", "010*12#3", "7", "P",
+                                           "O", "123456789012345"));
 
 class Help : public Command, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -135,21 +137,22 @@ TEST_P(Help, PrintsUsageAndChangesNothing)
     EXPECT_EQ(state(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, Help,
-    ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
-                      std::vector<std::string>{"sim", "--help"},
-                      std::vector<std::string>{"sim", "call", "--help"},
-                      std::vector<std::string>{"sim", "unplug", "--help"},
-                      std::vector<std::string>{"sim", "plug", "--help"},
-                      std::vector<std::string>{"sim", "lines", "--help"},
-                      std::vector<std::string>{"sim", "demo", "--help"},
-                      std::vector<std::string>{"sim", "status", "--help"},
-                      std::vector<std::string>{"monitor", "--help"},
-                      std::vector<std::string>{"status", "--help"},
-                      std::vector<std::string>{"decode", "--help"},
-                      std::vector<std::string>{"help"}, std::vector<std::string>{"sim", "help"},
-                      std::vector<std::string>{"sim", "call", "help"}));
+INSTANTIATE_TEST_SUITE_P(Levels, Help,
+                         ::testing::Values(std::vector<std::string>{"--help"},
+                                           std::vector<std::string>{"-h"},
+                                           std::vector<std::string>{"sim", "--help"},
+                                           std::vector<std::string>{"sim", "call", "--help"},
+                                           std::vector<std::string>{"sim", "unplug", "--help"},
+                                           std::vector<std::string>{"sim", "plug", "--help"},
+                                           std::vector<std::string>{"sim", "lines", "--help"},
+                                           std::vector<std::string>{"sim", "demo", "--help"},
+                                           std::vector<std::string>{"sim", "status", "--help"},
+                                           std::vector<std::string>{"monitor", "--help"},
+                                           std::vector<std::string>{"status", "--help"},
+                                           std::vector<std::string>{"decode", "--help"},
+                                           std::vector<std::string>{"help"},
+                                           std::vector<std::string>{"sim", "help"},
+                                           std::vector<std::string>{"sim", "call", "help"}));
 
 TEST_F(Command, VersionIsTheKitsVersion)
 {
@@ -198,11 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, StatusTest,
     ::testing::Values(
         StatusCase{"Default", std::nullopt, std::nullopt, 0, "device: sim, from the default"},
-        StatusCase{"Env", "sim", std::nullopt, 0, "device: sim, from the environment variable CIDBOX_DEVICE"},
+        StatusCase{"Env", "sim", std::nullopt, 0,
+                   "device: sim, from the environment variable CIDBOX_DEVICE"},
         StatusCase{"File", std::nullopt, "sim\n", 0, "device: sim, from the file "},
-        StatusCase{"SimShowsTheBox", std::nullopt, std::nullopt, 0, "calls placed: line 0: 0, line 1: 1,"},
-        StatusCase{"Unusable", "nonsense", std::nullopt, 1, "device: missing box; the setting \"nonsense\" from the environment variable CIDBOX_DEVICE cannot be used"},
-        StatusCase{"Modem", "modem:/nonexistent/tty", std::nullopt, 0, "device: modem:/nonexistent/tty, from the environment variable CIDBOX_DEVICE"}),
+        StatusCase{"SimShowsTheBox", std::nullopt, std::nullopt, 0,
+                   "calls placed: line 0: 0, line 1: 1,"},
+        StatusCase{"Unusable", "nonsense", std::nullopt, 1,
+                   "device: missing box; the setting \"nonsense\" from the environment variable "
+                   "CIDBOX_DEVICE cannot be used"},
+        StatusCase{"Modem", "modem:/nonexistent/tty", std::nullopt, 0,
+                   "device: modem:/nonexistent/tty, from the environment variable CIDBOX_DEVICE"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Command, DemoPlacesPlausibleCallsAndPrintsEach)
@@ -211,7 +219,8 @@ TEST_F(Command, DemoPlacesPlausibleCallsAndPrintsEach)
     probe->cmd("init");
     auto r = box.cidbox({"sim", "demo", "--interval", "0.01", "--count", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d line ([0-3]) (P|1[3-9]\d{9}|0\d{9,11})\n)");
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d line ([0-3]) (P|1[3-9]\d{9}|0\d{9,11})\n)");
     std::vector<std::string> printed;
     for (std::sregex_iterator it(r.out.begin(), r.out.end(), line), end; it != end; ++it)
         printed.push_back((*it)[1].str() + " " + (*it)[2].str());
@@ -230,18 +239,23 @@ TEST_P(ClosedStdio, NeverWritesIntoTheBox)
 {
     auto probe = box.probe();
     probe->cmd("init");
-    const std::string shell = std::string("exec \"$0\" sim demo --count 3 --interval 0.01 ") + GetParam();
+    const std::string shell =
+        std::string("exec \"$0\" sim demo --count 3 --interval 0.01 ") + GetParam();
     // Another device setting, so that the command prints a note on stderr too.
-    auto r = run({"/bin/sh", "-c", shell, kCliPath}, box.env({{"CIDBOX_DEVICE", "modem:/dev/null"}}));
+    auto r =
+        run({"/bin/sh", "-c", shell, kCliPath}, box.env({{"CIDBOX_DEVICE", "modem:/dev/null"}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(probe->drain().size(), 3u);
     auto st = box.cidbox({"sim", "status"});
     EXPECT_EQ(st.err.find("damaged"), std::string::npos) << st.err;
-    EXPECT_EQ(readFile(box.statePath()).find("line"), std::string::npos) << "output in the state file";
-    EXPECT_EQ(readFile(box.statePath()).find("cidbox:"), std::string::npos) << "a message in the state file";
+    EXPECT_EQ(readFile(box.statePath()).find("line"), std::string::npos)
+        << "output in the state file";
+    EXPECT_EQ(readFile(box.statePath()).find("cidbox:"), std::string::npos)
+        << "a message in the state file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Closed, ClosedStdio, ::testing::Values(">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"));
+INSTANTIATE_TEST_SUITE_P(Closed, ClosedStdio,
+                         ::testing::Values(">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"));
 
 // Each tick counts toward --count, placed or not, so the demo ends on an
 // unplugged box too, and says that the box took fewer calls.
@@ -315,7 +329,7 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
 {
     auto m = start({});
     ASSERT_EQ(box.cidbox({"sim", "unplug"}).status, 0);
-    ::usleep(1'000'000);  // several polls of the unplugged box
+    ::usleep(1'000'000); // several polls of the unplugged box
     ASSERT_EQ(box.cidbox({"sim", "plug"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "4444"}).status, 0);
     std::vector<std::string> lines;
@@ -337,10 +351,10 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
 
 struct WriteFailure {
     const char* name;
-    const char* shell;  // runs the monitor as "$0" monitor
-    bool readerGoes;    // the test closes its end of the monitor's output
+    const char* shell; // runs the monitor as "$0" monitor
+    bool readerGoes;   // the test closes its end of the monitor's output
     int status;
-    const char* says;   // on stderr
+    const char* says; // on stderr
 };
 
 class MonitorOutput : public Monitor, public ::testing::WithParamInterface<WriteFailure> {};
@@ -349,11 +363,12 @@ class MonitorOutput : public Monitor, public ::testing::WithParamInterface<Write
 // it taking calls off the box that no one sees.
 TEST_P(MonitorOutput, FailingToWriteEndsIt)
 {
-    auto m = std::make_unique<Child>(std::vector<std::string>{"/bin/sh", "-c", GetParam().shell, kCliPath},
-                                     box.env());
+    auto m = std::make_unique<Child>(
+        std::vector<std::string>{"/bin/sh", "-c", GetParam().shell, kCliPath}, box.env());
     if (GetParam().readerGoes)
         m->closeStdout();
-    for (int i = 0; i < 1000 && !m->wait(0) && m->stderrText().find("polling") == std::string::npos; ++i)
+    for (int i = 0; i < 1000 && !m->wait(0) && m->stderrText().find("polling") == std::string::npos;
+         ++i)
         ::usleep(10'000);
     // Calls until it notices (one is enough; more do no harm).
     for (int i = 0; i < 50 && !m->wait(0); ++i)
@@ -362,15 +377,18 @@ TEST_P(MonitorOutput, FailingToWriteEndsIt)
     EXPECT_NE(m->stderrText().find(GetParam().says), std::string::npos) << m->stderrText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, MonitorOutput,
-    ::testing::Values(
-        WriteFailure{"OutputClosed", "exec \"$0\" monitor >&-", false, 1, "standard output is closed"},
-        WriteFailure{"DiskFull", "exec \"$0\" monitor >/dev/full", false, 1, "No space left on device"},
-        WriteFailure{"ReaderGoneWithSigpipeIgnored", "trap '' PIPE; exec \"$0\" monitor", true, 1,
-                     "cannot print the calls: Broken pipe"},
-        WriteFailure{"ReaderGone", "exec \"$0\" monitor", true, 128 + SIGPIPE, "polling"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, MonitorOutput,
+                         ::testing::Values(WriteFailure{"OutputClosed", "exec \"$0\" monitor >&-",
+                                                        false, 1, "standard output is closed"},
+                                           WriteFailure{"DiskFull",
+                                                        "exec \"$0\" monitor >/dev/full", false, 1,
+                                                        "No space left on device"},
+                                           WriteFailure{"ReaderGoneWithSigpipeIgnored",
+                                                        "trap '' PIPE; exec \"$0\" monitor", true,
+                                                        1, "cannot print the calls: Broken pipe"},
+                                           WriteFailure{"ReaderGone", "exec \"$0\" monitor", true,
+                                                        128 + SIGPIPE, "polling"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Monitor, AMissingBoxIsOneErrorLineAndStopsAfterItsSeconds)
 {

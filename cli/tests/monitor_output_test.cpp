@@ -38,24 +38,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MonitorLines, HaveTheirFixedShapes)
 {
-    const MonitorTime t {"2026-12-31 14:03:27", "2026-12-31T14:03:27.123+08:00"};
-    EXPECT_EQ(cidbox::cli::callLine(t, 2, "13800138000", false), "2026-12-31 14:03:27 line 2 13800138000");
+    const MonitorTime t{"2026-12-31 14:03:27", "2026-12-31T14:03:27.123+08:00"};
+    EXPECT_EQ(cidbox::cli::callLine(t, 2, "13800138000", false),
+              "2026-12-31 14:03:27 line 2 13800138000");
     EXPECT_EQ(cidbox::cli::callLine(t, 2, "1\"", true),
-              "{\"time\":\"2026-12-31T14:03:27.123+08:00\",\"event\":\"call\",\"line\":2,\"number\":\"1\\u0022\"}");
+              "{\"time\":\"2026-12-31T14:03:27.123+08:00\",\"event\":\"call\",\"line\":2,"
+              "\"number\":\"1\\u0022\"}");
     EXPECT_EQ(cidbox::cli::errorLine(t, 0, false), "2026-12-31 14:03:27 box error on line 0");
     EXPECT_EQ(cidbox::cli::errorLine(t, 0, true),
               "{\"time\":\"2026-12-31T14:03:27.123+08:00\",\"event\":\"error\",\"line\":0}");
     EXPECT_EQ(cidbox::cli::recoveredLine(t, false), "2026-12-31 14:03:27 box answering again");
-    EXPECT_EQ(cidbox::cli::recoveredLine(t, true), "{\"time\":\"2026-12-31T14:03:27.123+08:00\",\"event\":\"ok\"}");
+    EXPECT_EQ(cidbox::cli::recoveredLine(t, true),
+              "{\"time\":\"2026-12-31T14:03:27.123+08:00\",\"event\":\"ok\"}");
 }
 
 TEST(MonitorLines, TimeIsLocalWithItsOffset)
 {
-    ::setenv("TZ", "CST-8", 1);  // POSIX form: no time-zone database needed
+    ::setenv("TZ", "CST-8", 1); // POSIX form: no time-zone database needed
     ::tzset();
     const MonitorTime t = cidbox::cli::monitorNow();
-    EXPECT_TRUE(std::regex_match(t.local, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << t.local;
-    EXPECT_TRUE(std::regex_match(t.iso, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+08:00)"))) << t.iso;
+    EXPECT_TRUE(std::regex_match(t.local, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << t.local;
+    EXPECT_TRUE(
+        std::regex_match(t.iso, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+08:00)")))
+        << t.iso;
     EXPECT_EQ(t.iso.substr(0, 10) + " " + t.iso.substr(11, 8), t.local);
 }
 

@@ -12,15 +12,15 @@ public:
     EmptyWindow() { timer_.start(20, Qt::PreciseTimer, this); }
 
 protected:
-    void timerEvent(QTimerEvent *) override {}
+    void timerEvent(QTimerEvent*) override {}
 
 private:
     QBasicTimer timer_;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     EmptyWindow window;

@@ -16,7 +16,7 @@ public:
     int32_t init() override { return BX_Init(); }
     int32_t setType(int32_t type) override { return BX_SetType(type); }
     int32_t getCount() override { return BX_GetCount(); }
-    int32_t receiveCID(int32_t line, char *buffer) override { return BX_ReceiveCID(line, buffer); }
+    int32_t receiveCID(int32_t line, char* buffer) override { return BX_ReceiveCID(line, buffer); }
 };
 
 } // namespace dial

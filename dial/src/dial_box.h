@@ -14,7 +14,7 @@ public:
     virtual int32_t init() = 0;
     virtual int32_t setType(int32_t type) = 0;
     virtual int32_t getCount() = 0;
-    virtual int32_t receiveCID(int32_t line, char *buffer) = 0;
+    virtual int32_t receiveCID(int32_t line, char* buffer) = 0;
 };
 
 } // namespace dial

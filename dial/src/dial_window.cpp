@@ -34,7 +34,7 @@ QFont dialogFont()
 // rounded to the nearest pixel.
 class DialogUnits {
 public:
-    explicit DialogUnits(const QFont &font)
+    explicit DialogUnits(const QFont& font)
     {
         const QFontMetrics metrics(font);
         const int width52 = metrics.horizontalAdvance(
@@ -42,10 +42,7 @@ public:
         baseX_ = (width52 / 26 + 1) / 2;
         baseY_ = metrics.height();
     }
-    QRect rect(int x, int y, int w, int h) const
-    {
-        return {toX(x), toY(y), toX(w), toY(h)};
-    }
+    QRect rect(int x, int y, int w, int h) const { return {toX(x), toY(y), toX(w), toY(h)}; }
 
 private:
     int toX(int du) const { return (du * baseX_ + 2) / 4; }
@@ -55,12 +52,12 @@ private:
     int baseY_;
 };
 
-}  // namespace
+} // namespace
 
-DialWindow::DialWindow(DialBox &box)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                           | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+DialWindow::DialWindow(DialBox& box)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       logic_(box, *this)
 {
     setWindowTitle(gb2312_.decode(text::kCaption));
@@ -79,7 +76,7 @@ DialWindow::DialWindow(DialBox &box)
     count_->setObjectName(QStringLiteral("IDC_COUNT"));
     count_->setGeometry(du.rect(201, 36, 46, 10));
 
-    auto *fieldCaption = new QLabel(gb2312_.decode(text::kFieldCaption), this);
+    auto* fieldCaption = new QLabel(gb2312_.decode(text::kFieldCaption), this);
     fieldCaption->setObjectName(QStringLiteral("IDC_STATIC"));
     fieldCaption->setGeometry(du.rect(21, 39, 46, 10));
 
@@ -87,7 +84,7 @@ DialWindow::DialWindow(DialBox &box)
     number_->setObjectName(QStringLiteral("IDC_NUMBER"));
     number_->setGeometry(du.rect(85, 37, 94, 12));
 
-    for (QLabel *label : {count_, fieldCaption}) {
+    for (QLabel* label : {count_, fieldCaption}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -96,7 +93,7 @@ DialWindow::DialWindow(DialBox &box)
 void DialWindow::showAndPaint()
 {
     // Centred on the screen's work area.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
     // Wait (briefly) for the window system to map the window, then paint it.
@@ -107,13 +104,13 @@ void DialWindow::showAndPaint()
     repaint();
 }
 
-void DialWindow::setDlgItemText(int controlId, const char *text)
+void DialWindow::setDlgItemText(int controlId, const char* text)
 {
     if (controlId == IDC_COUNT)
         count_->setText(gb2312_.decode(text));
     else if (controlId == IDC_NUMBER) {
         number_->setText(gb2312_.decode(text));
-        number_->setCursorPosition(0);  // a long text shows from its start
+        number_->setCursorPosition(0); // a long text shows from its start
     }
 }
 
@@ -123,7 +120,7 @@ void DialWindow::setTimer(int timerId, int periodMs)
         pollTimer_.start(periodMs, Qt::PreciseTimer, this);
 }
 
-void DialWindow::timerEvent(QTimerEvent *event)
+void DialWindow::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == pollTimer_.timerId())
         logic_.PollLines();
@@ -131,7 +128,7 @@ void DialWindow::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
 }
 
-void DialWindow::closeEvent(QCloseEvent *event)
+void DialWindow::closeEvent(QCloseEvent* event)
 {
     // The window goes away: no tick may reach the box after this.
     pollTimer_.stop();

@@ -19,26 +19,26 @@ namespace dial {
 
 class DialWindow final : public QWidget, public DialControls {
 public:
-    explicit DialWindow(DialBox &box);
+    explicit DialWindow(DialBox& box);
 
     // Shows the window and paints it at once, before the box is touched.
     void showAndPaint();
     // Sets the box up and starts the poll timer.
     void SetupBox() { logic_.SetupBox(); }
 
-    void setDlgItemText(int controlId, const char *text) override;
+    void setDlgItemText(int controlId, const char* text) override;
     void setTimer(int timerId, int periodMs) override;
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     DialLogic logic_;
     Gb2312Decoder gb2312_;
-    QBasicTimer pollTimer_;  // IDT_POLL
-    QLabel *count_;          // IDC_COUNT
-    QLineEdit *number_;      // IDC_NUMBER
+    QBasicTimer pollTimer_; // IDT_POLL
+    QLabel* count_;         // IDC_COUNT
+    QLineEdit* number_;     // IDC_NUMBER
 };
 
 } // namespace dial

@@ -18,18 +18,18 @@ Gb2312Decoder::~Gb2312Decoder()
     iconv_close(cd_);
 }
 
-QString Gb2312Decoder::decode(const char *text) const
+QString Gb2312Decoder::decode(const char* text) const
 {
     QString result;
-    char *in = const_cast<char *>(text);
+    char* in = const_cast<char*>(text);
     size_t inLeft = std::strlen(text);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     while (inLeft > 0) {
         char16_t chunk[64];
-        char *out = reinterpret_cast<char *>(chunk);
+        char* out = reinterpret_cast<char*>(chunk);
         size_t outLeft = sizeof chunk;
         const size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
-        result.append(reinterpret_cast<const QChar *>(chunk),
+        result.append(reinterpret_cast<const QChar*>(chunk),
                       static_cast<qsizetype>((sizeof chunk - outLeft) / sizeof(char16_t)));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ or a sequence cut off at the end: skip one byte.

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // Qt's xcb platform takes the class part of WM_CLASS from this name.

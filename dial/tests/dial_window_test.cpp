@@ -27,7 +27,7 @@ public:
     int32_t init() override { return 0; }
     int32_t setType(int32_t) override { return 0; }
     int32_t getCount() override { return 4; }
-    int32_t receiveCID(int32_t line, char *buffer) override
+    int32_t receiveCID(int32_t line, char* buffer) override
     {
         ++asks;
         const auto it = pending.find(line);
@@ -51,10 +51,13 @@ protected:
         window.showAndPaint();
         window.SetupBox();
     }
-    QLineEdit *field() { return window.findChild<QLineEdit *>("IDC_NUMBER"); }
-    QLabel *label(const char *name) { return window.findChild<QLabel *>(name); }
+    QLineEdit* field() { return window.findChild<QLineEdit*>("IDC_NUMBER"); }
+    QLabel* label(const char* name) { return window.findChild<QLabel*>(name); }
     // Waits for the number field to show `text`, a few seconds at most.
-    bool fieldShows(const QString &text) { return QTest::qWaitFor([&] { return field()->text() == text; }, 3000); }
+    bool fieldShows(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return field()->text() == text; }, 3000);
+    }
 
     PendingBox box;
     DialWindow window{box};
@@ -64,7 +67,7 @@ TEST_F(DialWindowTest, ControlsOfTheTemplateInOrder)
 {
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("4路主叫号码接收盒演示程序 - VC环境"));
     QStringList names;
-    for (QObject *child : window.children())
+    for (QObject* child : window.children())
         if (child->isWidgetType())
             names << child->objectName();
     EXPECT_EQ(names, (QStringList{"IDC_COUNT", "IDC_STATIC", "IDC_NUMBER"}));
@@ -80,9 +83,9 @@ TEST_F(DialWindowTest, ControlsOfTheTemplateInOrder)
     const QRect count = label("IDC_COUNT")->geometry();
     EXPECT_LT(caption.right(), edit.left());
     EXPECT_LT(edit.right(), count.left());
-    for (const QRect &r : {caption, edit, count})
+    for (const QRect& r : {caption, edit, count})
         EXPECT_TRUE(window.rect().contains(r)) << r.x() << "," << r.y();
-    for (QLabel *l : {label("IDC_STATIC"), label("IDC_COUNT")}) {
+    for (QLabel* l : {label("IDC_STATIC"), label("IDC_COUNT")}) {
         const QFontMetrics metrics(l->font());
         EXPECT_LE(metrics.horizontalAdvance(l->text()), l->width());
         EXPECT_LE(metrics.height(), l->height());
@@ -100,15 +103,15 @@ TEST_F(DialWindowTest, HanCharactersInSimplifiedChineseFace)
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
     ASSERT_FALSE(runs.isEmpty());
-    for (const QGlyphRun &run : runs)
+    for (const QGlyphRun& run : runs)
         EXPECT_EQ(run.rawFont().familyName().toStdString(), "Noto Sans CJK SC");
 }
 
 TEST_F(DialWindowTest, NumberBytesShownAsGb2312)
 {
-    box.pending[1] = "\xC4\xFA\xBA\xC3 123";  // 您好 123
+    box.pending[1] = "\xC4\xFA\xBA\xC3 123"; // 您好 123
     EXPECT_TRUE(fieldShows(QString::fromUtf8("线1:您好 123")));
-    box.pending[3] = "12\xFF";  // not GB2312
+    box.pending[3] = "12\xFF"; // not GB2312
     EXPECT_TRUE(fieldShows(QString::fromUtf8("线3:12\uFFFD")));
     box.pending[0] = "error";
     EXPECT_TRUE(fieldShows(QString::fromUtf8("检查4路主叫号码接收盒是否安装!")));
@@ -134,11 +137,11 @@ TEST_F(DialWindowTest, ClosingStopsThePoll)
     EXPECT_EQ(box.asks, asked);
 }
 
-}  // namespace
+} // namespace
 
 } // namespace dial
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Under en_US Qt draws Han characters in the Japanese face unless the

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "audio_setting.h"
-#include "cidbox.h"
 #include "channel_decoder.h"
+#include "cidbox.h"
 #include "sample_source.h"
 
 #include <atomic>

@@ -16,13 +16,13 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual void init() = 0;                 // BX_Init
-    virtual void setType(int32_t type) = 0;  // BX_SetType
-    virtual int32_t lineCount() = 0;         // BX_GetCount
+    virtual void init() = 0;                // BX_Init
+    virtual void setType(int32_t type) = 0; // BX_SetType
+    virtual int32_t lineCount() = 0;        // BX_GetCount
     // BX_ReceiveCID: -1, 0, or n with n characters and a zero byte written
     // to out; never writes more than CIDBOX_BUFFER_SIZE bytes; never blocks.
     virtual int32_t receive(int32_t line, char out[CIDBOX_BUFFER_SIZE]) = 0;
-    virtual void release() = 0;              // BX_Free
+    virtual void release() = 0; // BX_Free
 };
 
 } // namespace cidbox

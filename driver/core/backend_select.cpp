@@ -19,7 +19,7 @@ std::string runtimeFolder()
     auto dir = openStateDir([](const std::string&) {}, &error);
     if (!dir)
         return {};
-    return dir->path;  // the descriptor closes with dir
+    return dir->path; // the descriptor closes with dir
 }
 
 std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)
@@ -38,7 +38,8 @@ std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)
     }
     std::string what = setting.value.empty() ? std::string() : " \"" + setting.value + "\"";
     reportOnce("the device setting" + what + " in " + setting.source + " cannot be used (" +
-               setting.error + "; expected " + std::string(kSettingForms) + "); the box is missing");
+               setting.error + "; expected " + std::string(kSettingForms) +
+               "); the box is missing");
     return makeMissingBackend();
 }
 

@@ -11,8 +11,8 @@
 namespace cidbox {
 namespace {
 
-constexpr size_t kMaxModems = 16;       // the largest box has 16 lines
-constexpr size_t kMaxFileBytes = 4096;  // a setting is one short line
+constexpr size_t kMaxModems = 16;      // the largest box has 16 lines
+constexpr size_t kMaxFileBytes = 4096; // a setting is one short line
 
 std::string_view trim(std::string_view s)
 {

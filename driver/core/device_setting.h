@@ -18,12 +18,12 @@ namespace cidbox {
 struct DeviceSetting {
     enum class Kind { Sim, Modem, Audio, Mqtt, Invalid };
     Kind kind = Kind::Sim;
-    std::vector<std::string> modemPaths;  // Kind::Modem: one device per line
-    std::vector<audio::SourceSpec> audioSources;  // Kind::Audio: each channel a line
-    mqtt::BoxAddress mqttBox;             // Kind::Mqtt: the broker and the box's topic
-    std::string value;                    // the value as read ("" for the default)
-    std::string source;                   // where it came from, for messages
-    std::string error;                    // Kind::Invalid: why
+    std::vector<std::string> modemPaths;         // Kind::Modem: one device per line
+    std::vector<audio::SourceSpec> audioSources; // Kind::Audio: each channel a line
+    mqtt::BoxAddress mqttBox;                    // Kind::Mqtt: the broker and the box's topic
+    std::string value;                           // the value as read ("" for the default)
+    std::string source;                          // where it came from, for messages
+    std::string error;                           // Kind::Invalid: why
 };
 
 // Parses a value (already trimmed); `source` names where it came from.

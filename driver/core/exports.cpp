@@ -20,8 +20,8 @@ namespace {
 // own), so that a slow device set-up never holds up another thread's
 // BX_ReceiveCID: meanwhile it gets the answers of no box.
 std::mutex g_mutex;
-std::unique_ptr<cidbox::Backend> g_backend;  // guarded by g_mutex
-std::mutex g_lifecycle;                      // one BX_Init or BX_Free at a time
+std::unique_ptr<cidbox::Backend> g_backend; // guarded by g_mutex
+std::mutex g_lifecycle;                     // one BX_Init or BX_Free at a time
 
 std::unique_ptr<cidbox::Backend> takeBackend()
 {
@@ -112,7 +112,8 @@ int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
     }
     if (r <= 0)
         return r < 0 ? -1 : 0;
-    const size_t n = ::strnlen(scratch, static_cast<size_t>(r < CIDBOX_NUMBER_MAX ? r : CIDBOX_NUMBER_MAX));
+    const size_t n =
+        ::strnlen(scratch, static_cast<size_t>(r < CIDBOX_NUMBER_MAX ? r : CIDBOX_NUMBER_MAX));
     if (n == 0)
         return 0;
     std::memcpy(buffer, scratch, n);

@@ -15,6 +15,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<Backend> makeMissingBackend() { return std::make_unique<MissingBox>(); }
+std::unique_ptr<Backend> makeMissingBackend()
+{
+    return std::make_unique<MissingBox>();
+}
 
 } // namespace cidbox

@@ -59,7 +59,7 @@ std::string passwdHome()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd pw {};
+    passwd pw{};
     passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
         pw.pw_dir == nullptr)
@@ -109,7 +109,8 @@ std::optional<Base> homeCache(std::string* error)
         if (!home) {
             *error = "no private folder for the simulated box: XDG_RUNTIME_DIR is not set to a "
                      "folder of this user, and the home folder " +
-                     (pw.empty() ? std::string("is unknown") : pw + (problem.empty() ? " cannot be opened" : " " + problem));
+                     (pw.empty() ? std::string("is unknown")
+                                 : pw + (problem.empty() ? " cannot be opened" : " " + problem));
             return std::nullopt;
         }
     }

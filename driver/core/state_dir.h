@@ -26,8 +26,8 @@
 namespace cidbox {
 
 struct StateDir {
-    UniqueFd fd;       // open O_DIRECTORY descriptor of the checked folder
-    std::string path;  // for messages and for tools that need a path
+    UniqueFd fd;      // open O_DIRECTORY descriptor of the checked folder
+    std::string path; // for messages and for tools that need a path
 };
 
 // Finds the folder, creates what is missing (mode 0700) and checks it; a

@@ -28,7 +28,8 @@ std::vector<std::string> LineSplitter::push(std::string_view bytes)
     std::vector<std::string> lines;
     for (char c : bytes) {
         if (c == '\r' || c == '\n') {
-            if (!overlong_ && !partial_.empty()) emit(std::move(partial_), lines);
+            if (!overlong_ && !partial_.empty())
+                emit(std::move(partial_), lines);
             partial_.clear();
             pauses_.clear();
             overlong_ = false;
@@ -69,22 +70,25 @@ CallTracker::Result CallTracker::number(const std::string& value, bool perRing,
     const bool inBurst =
         std::find(burstNumbers_.begin(), burstNumbers_.end(), value) != burstNumbers_.end();
     if (perRing && value == ringNumber_ && now - ringNumberAt_ <= kCallGap) {
-        ringNumberAt_ = now;  // printed again with the next RING: the same call
+        ringNumberAt_ = now; // printed again with the next RING: the same call
         return r;
     }
     if (!perRing && burstBad_) {
         r.dropped = "number " + value + " in a caller-ID burst with a garbled field";
         return r;
     }
-    if (inBurst) return r;  // the same message again (formatted and as a packet)
+    if (inBurst)
+        return r; // the same message again (formatted and as a packet)
     if (isMark && (!burstNumbers_.empty() || (lastReal_ && now - *lastReal_ <= kCallGap))) {
         r.dropped = "mark " + value + " right after the number: the network masked it";
         return r;
     }
     // A stuck device repeating fresh numbers must not grow the list.
-    if (burstNumbers_.size() >= kMaxRemembered) burstNumbers_.clear();
+    if (burstNumbers_.size() >= kMaxRemembered)
+        burstNumbers_.clear();
     burstNumbers_.push_back(value);
-    if (!isMark) lastReal_ = now;
+    if (!isMark)
+        lastReal_ = now;
     if (perRing) {
         ringNumber_ = value;
         ringNumberAt_ = now;
@@ -104,7 +108,8 @@ CallTracker::Result CallTracker::onLine(const ParsedLine& line, Clock::time_poin
     Result r;
     switch (line.kind) {
     case LineKind::Ring:
-        if (burstOpen_) closeBurst();
+        if (burstOpen_)
+            closeBurst();
         afterRing_ = true;
         if (!line.value.empty()) {
             r = number(line.value, true, now);
@@ -112,7 +117,8 @@ CallTracker::Result CallTracker::onLine(const ParsedLine& line, Clock::time_poin
         }
         break;
     case LineKind::Digits:
-        if (!afterRing) return r;  // digits elsewhere are no number
+        if (!afterRing)
+            return r; // digits elsewhere are no number
         r = number(line.value, true, now);
         burstOpen_ = true;
         break;
@@ -126,7 +132,7 @@ CallTracker::Result CallTracker::onLine(const ParsedLine& line, Clock::time_poin
         r.dropped = line.value;
         break;
     case LineKind::BadPacket:
-        burstOpen_ = true;  // a damaged packet spoils only itself
+        burstOpen_ = true; // a damaged packet spoils only itself
         r.dropped = line.value;
         break;
     case LineKind::Name:
@@ -136,7 +142,7 @@ CallTracker::Result CallTracker::onLine(const ParsedLine& line, Clock::time_poin
         burstOpen_ = true;
         break;
     default:
-        return r;  // result codes, echoes, noise: no part of a call
+        return r; // result codes, echoes, noise: no part of a call
     }
     anyLine_ = true;
     last_ = now;
@@ -147,8 +153,10 @@ namespace {
 
 std::string_view trimmed(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -168,7 +176,7 @@ bool isWholePacket(std::string_view s)
     return bytes && decodeCidPacket(*bytes).status == PacketStatus::Ok;
 }
 
-}  // namespace
+} // namespace
 
 void CallerIdStream::parsed(const ParsedLine& p, Clock::time_point now, std::vector<Event>& out)
 {
@@ -214,9 +222,11 @@ std::vector<CallerIdStream::Event> CallerIdStream::push(std::string_view bytes,
                                                         Clock::time_point now)
 {
     std::vector<Event> out;
-    if (now - lastByte_ >= timing_.packetQuiet) splitter_.markPause();
+    if (now - lastByte_ >= timing_.packetQuiet)
+        splitter_.markPause();
     lastByte_ = now;
-    for (auto& l : splitter_.push(bytes)) line(std::move(l), now, out);
+    for (auto& l : splitter_.push(bytes))
+        line(std::move(l), now, out);
     return out;
 }
 
@@ -242,10 +252,12 @@ std::vector<CallerIdStream::Event> CallerIdStream::onQuiet(Clock::time_point now
         const bool whole = isWholePacket(pendingHex_ + splitter_.partial());
         if (quiet >= timing_.lineSilence || (whole && quiet >= timing_.packetQuiet)) {
             splitter_.markPause();
-            for (auto& l : splitter_.push("\n")) line(std::move(l), now, out);
+            for (auto& l : splitter_.push("\n"))
+                line(std::move(l), now, out);
         }
     }
-    if (!pendingHex_.empty() && quiet >= timing_.lineSilence) dropPendingHex(now, out);
+    if (!pendingHex_.empty() && quiet >= timing_.lineSilence)
+        dropPendingHex(now, out);
     return out;
 }
 
@@ -256,4 +268,4 @@ void CallerIdStream::reset()
     pendingHex_.clear();
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

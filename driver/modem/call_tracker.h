@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // there: the line is cut at the pause.
 class LineSplitter {
 public:
-    static constexpr std::size_t kMaxLine = 640;  // a full MDMF packet in hex fits
+    static constexpr std::size_t kMaxLine = 640; // a full MDMF packet in hex fits
 
     // Complete lines in the order they ended.
     std::vector<std::string> push(std::string_view bytes);
@@ -42,7 +42,7 @@ private:
 
     std::string partial_;
     bool overlong_ = false;
-    std::vector<std::size_t> pauses_;  // offsets in partial_ where the modem paused
+    std::vector<std::size_t> pauses_; // offsets in partial_ where the modem paused
 };
 
 // What one line of the modem means for the calls.
@@ -63,8 +63,8 @@ public:
     static constexpr std::size_t kMaxRemembered = 16;
 
     struct Result {
-        std::optional<std::string> number;  // deliver this
-        std::string dropped;                // why a field was dropped (debug report)
+        std::optional<std::string> number; // deliver this
+        std::string dropped;               // why a field was dropped (debug report)
     };
 
     Result onLine(const ParsedLine& line, Clock::time_point now);
@@ -75,14 +75,14 @@ private:
     void closeBurst();
     Result number(const std::string& value, bool perRing, Clock::time_point now);
 
-    bool burstOpen_ = false;  // caller-ID lines seen since the last RING
-    bool burstBad_ = false;   // a formatted field of this burst was garbled
+    bool burstOpen_ = false; // caller-ID lines seen since the last RING
+    bool burstBad_ = false;  // a formatted field of this burst was garbled
     std::vector<std::string> burstNumbers_;
-    bool afterRing_ = false;  // the line before was a RING
+    bool afterRing_ = false; // the line before was a RING
     bool anyLine_ = false;
     Clock::time_point last_{};
-    std::optional<Clock::time_point> lastReal_;  // last real number delivered
-    std::string ringNumber_;  // last number of the repeating kind
+    std::optional<Clock::time_point> lastReal_; // last real number delivered
+    std::string ringNumber_;                    // last number of the repeating kind
     Clock::time_point ringNumberAt_{};
 };
 
@@ -105,8 +105,8 @@ public:
 
     struct Event {
         ParsedLine line;
-        std::optional<std::string> number;  // deliver this
-        std::string dropped;                // why something was dropped
+        std::optional<std::string> number; // deliver this
+        std::string dropped;               // why something was dropped
     };
 
     CallerIdStream() = default;
@@ -129,8 +129,8 @@ private:
     Timing timing_;
     LineSplitter splitter_;
     CallTracker tracker_;
-    std::string pendingHex_;  // first part of a wrapped packet
+    std::string pendingHex_; // first part of a wrapped packet
     Clock::time_point lastByte_{};
 };
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

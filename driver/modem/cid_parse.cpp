@@ -7,12 +7,17 @@
 namespace cidbox::modem {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -24,13 +29,18 @@ bool isNoise(char c)
     return u < 0x20 || u >= 0x7f;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    if (s.size() < prefix.size()) return false;
+    if (s.size() < prefix.size())
+        return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (upper(s[i]) != prefix[i]) return false;
+        if (upper(s[i]) != prefix[i])
+            return false;
     return true;
 }
 
@@ -40,7 +50,8 @@ std::string lettersUpper(std::string_view s)
     std::string out;
     for (char c : s) {
         const char u = upper(c);
-        if (u >= 'A' && u <= 'Z') out.push_back(u);
+        if (u >= 'A' && u <= 'Z')
+            out.push_back(u);
     }
     return out;
 }
@@ -50,9 +61,11 @@ std::string normaliseKey(std::string_view s)
 {
     std::string out;
     for (char c : trim(s)) {
-        if (isNoise(c)) continue;  // a control byte inside a tag is noise
+        if (isNoise(c))
+            continue; // a control byte inside a tag is noise
         if (c == ' ' || c == '\t') {
-            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            if (!out.empty() && out.back() != ' ')
+                out.push_back(' ');
         } else {
             out.push_back(upper(c));
         }
@@ -64,18 +77,32 @@ enum class Tag { None, Number, Name, Date, Time, Message };
 
 Tag tagFor(const std::string& key)
 {
-    static constexpr std::array<std::string_view, 14> numberKeys = {
-        "NMBR", "DDN_NMBR", "DDN NMBR", "DDN", "NBR", "NUMBER", "CALLER NUMBER", "CALLER NMBR",
-        "CALLER'S NUMBER", "CALLERS NUMBER", "CALLERID", "CALLER ID",
-        "REASON FOR NO CALLER NUMBER", "REASON FOR NO NUMBER"};
+    static constexpr std::array<std::string_view, 14> numberKeys = {"NMBR",
+                                                                    "DDN_NMBR",
+                                                                    "DDN NMBR",
+                                                                    "DDN",
+                                                                    "NBR",
+                                                                    "NUMBER",
+                                                                    "CALLER NUMBER",
+                                                                    "CALLER NMBR",
+                                                                    "CALLER'S NUMBER",
+                                                                    "CALLERS NUMBER",
+                                                                    "CALLERID",
+                                                                    "CALLER ID",
+                                                                    "REASON FOR NO CALLER NUMBER",
+                                                                    "REASON FOR NO NUMBER"};
     static constexpr std::array<std::string_view, 5> nameKeys = {
         "NAME", "CALLER NAME", "CALLER'S NAME", "REASON FOR NO CALLER NAME", "REASON FOR NO NAME"};
     if (std::find(numberKeys.begin(), numberKeys.end(), key) != numberKeys.end())
         return Tag::Number;
-    if (std::find(nameKeys.begin(), nameKeys.end(), key) != nameKeys.end()) return Tag::Name;
-    if (key == "DATE") return Tag::Date;
-    if (key == "TIME") return Tag::Time;
-    if (key == "MESG") return Tag::Message;
+    if (std::find(nameKeys.begin(), nameKeys.end(), key) != nameKeys.end())
+        return Tag::Name;
+    if (key == "DATE")
+        return Tag::Date;
+    if (key == "TIME")
+        return Tag::Time;
+    if (key == "MESG")
+        return Tag::Message;
     return Tag::None;
 }
 
@@ -98,9 +125,12 @@ std::string_view asText(std::span<const uint8_t> b)
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -113,7 +143,7 @@ constexpr uint8_t kMdmfMessageWaiting = 0x82;
 // Parameter types inside a multiple-data-message packet.
 constexpr uint8_t kParamDateTime = 0x01;
 constexpr uint8_t kParamNumber = 0x02;
-constexpr uint8_t kParamDialableNumber = 0x03;  // the caller's number in dialable form
+constexpr uint8_t kParamDialableNumber = 0x03; // the caller's number in dialable form
 constexpr uint8_t kParamNumberAbsent = 0x04;
 constexpr uint8_t kParamName = 0x07;
 
@@ -122,18 +152,23 @@ std::string markFor(uint8_t reason)
     return std::string(reason == 'P' ? kPrivateMark : kUnavailableMark);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> normaliseNumber(std::string_view text)
 {
     text = trim(text);
     const std::string word = lettersUpper(text);
     static constexpr std::array<std::string_view, 8> privateWords = {
-        "P", "PRIVATE", "PRIVATENUMBER", "RESTRICTED", "ANONYMOUS", "WITHHELD", "BLOCKED",
-        "PRIVATECALLER"};
-    static constexpr std::array<std::string_view, 8> unavailableWords = {
-        "O", "UNAVAILABLE", "OUTOFAREA", "UNKNOWN", "NOTAVAILABLE", "UNKNOWNCALLER",
-        "OUTOFAREACALL", "NOTAVAILABLENUMBER"};
+        "P",         "PRIVATE",  "PRIVATENUMBER", "RESTRICTED",
+        "ANONYMOUS", "WITHHELD", "BLOCKED",       "PRIVATECALLER"};
+    static constexpr std::array<std::string_view, 8> unavailableWords = {"O",
+                                                                         "UNAVAILABLE",
+                                                                         "OUTOFAREA",
+                                                                         "UNKNOWN",
+                                                                         "NOTAVAILABLE",
+                                                                         "UNKNOWNCALLER",
+                                                                         "OUTOFAREACALL",
+                                                                         "NOTAVAILABLENUMBER"};
     const bool onlyLetters = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         const char u = upper(c);
         return (u >= 'A' && u <= 'Z') || c == ' ' || c == '-' || c == '_';
@@ -149,14 +184,16 @@ std::optional<std::string> normaliseNumber(std::string_view text)
     std::string out;
     for (char c : text) {
         if ((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#') {
-            if (out.size() < kMaxNumberChars) out.push_back(c);
+            if (out.size() < kMaxNumberChars)
+                out.push_back(c);
         } else if (c == ' ' || c == '-' || c == '.' || c == '(' || c == ')') {
             continue;
         } else {
             return std::nullopt;
         }
     }
-    if (out.empty()) return std::nullopt;
+    if (out.empty())
+        return std::nullopt;
     return out;
 }
 
@@ -166,11 +203,13 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text)
     int high = -1;
     for (char c : text) {
         if (c == ' ') {
-            if (high >= 0) return std::nullopt;  // a space inside a byte
+            if (high >= 0)
+                return std::nullopt; // a space inside a byte
             continue;
         }
         const int v = hexValue(c);
-        if (v < 0) return std::nullopt;
+        if (v < 0)
+            return std::nullopt;
         if (high < 0) {
             high = v;
         } else {
@@ -178,7 +217,8 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text)
             high = -1;
         }
     }
-    if (high >= 0 || out.empty()) return std::nullopt;
+    if (high >= 0 || out.empty())
+        return std::nullopt;
     return out;
 }
 
@@ -190,7 +230,8 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
         return r;
     }
     unsigned sum = 0;
-    for (uint8_t b : bytes) sum += b;
+    for (uint8_t b : bytes)
+        sum += b;
     if ((sum & 0xffu) != 0) {
         r.status = PacketStatus::BadChecksum;
         return r;
@@ -266,8 +307,10 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
                 return r;
             }
             // The calling number (02) is the one to show; 03 stands in without it.
-            if (!number || (ptype == kParamNumber && !sawCallingNumber)) number = std::move(n);
-            if (ptype == kParamNumber) sawCallingNumber = true;
+            if (!number || (ptype == kParamNumber && !sawCallingNumber))
+                number = std::move(n);
+            if (ptype == kParamNumber)
+                sawCallingNumber = true;
             break;
         }
         case kParamNumberAbsent:
@@ -281,7 +324,7 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
             p.name = std::string(asText(data));
             break;
         default:
-            break;  // fields we do not need (name absent, call type, ...)
+            break; // fields we do not need (name absent, call type, ...)
         }
     }
     if (number) {
@@ -298,11 +341,16 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes)
 const char* packetStatusText(PacketStatus status)
 {
     switch (status) {
-    case PacketStatus::Ok: return "ok";
-    case PacketStatus::NotCallerId: return "not a caller-ID message";
-    case PacketStatus::BadChecksum: return "bad checksum";
-    case PacketStatus::BadLength: return "lengths do not add up";
-    case PacketStatus::BadField: return "malformed field";
+    case PacketStatus::Ok:
+        return "ok";
+    case PacketStatus::NotCallerId:
+        return "not a caller-ID message";
+    case PacketStatus::BadChecksum:
+        return "bad checksum";
+    case PacketStatus::BadLength:
+        return "lengths do not add up";
+    case PacketStatus::BadField:
+        return "malformed field";
     }
     return "?";
 }
@@ -311,7 +359,8 @@ namespace {
 
 bool allDecimal(std::string_view s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A number printed on the RING line: "RING 090909" (number after blanks),
@@ -324,7 +373,8 @@ std::string ringNumber(std::string_view rest)
     if (!rest.empty() && rest.front() == ';') {
         rest.remove_prefix(1);
         const std::string_view first = trim(rest.substr(0, rest.find(';')));
-        if (allDecimal(first) || (first.size() > 1 && first.front() == '+' && allDecimal(first.substr(1))))
+        if (allDecimal(first) ||
+            (first.size() > 1 && first.front() == '+' && allDecimal(first.substr(1))))
             return std::string(first.substr(0, std::min(first.size(), kMaxNumberChars)));
         return {};
     }
@@ -355,14 +405,17 @@ std::string ringNumber(std::string_view rest)
 ParsedLine clipLine(std::string_view rest)
 {
     rest = trim(rest);
-    if (rest.empty() || rest.front() != '"') return {LineKind::Malformed, "+CLIP field", false};
+    if (rest.empty() || rest.front() != '"')
+        return {LineKind::Malformed, "+CLIP field", false};
     const std::size_t close = rest.find('"', 1);
-    if (close == std::string_view::npos) return {LineKind::Malformed, "+CLIP field", false};
+    if (close == std::string_view::npos)
+        return {LineKind::Malformed, "+CLIP field", false};
     const std::string_view number = rest.substr(1, close - 1);
     std::vector<std::string_view> fields;
     std::string_view tail = rest.substr(close + 1);
     while (!tail.empty()) {
-        if (tail.front() != ',') break;
+        if (tail.front() != ',')
+            break;
         tail.remove_prefix(1);
         const std::size_t comma = tail.find(',');
         fields.push_back(trim(tail.substr(0, comma)));
@@ -374,8 +427,10 @@ ParsedLine clipLine(std::string_view rest)
         return {LineKind::Malformed, "+CLIP number", false};
     }
     const std::string_view validity = fields.size() >= 5 ? fields[4] : std::string_view();
-    if (validity == "1") return {LineKind::Number, std::string(kPrivateMark), true};
-    if (validity == "2") return {LineKind::Number, std::string(kUnavailableMark), true};
+    if (validity == "1")
+        return {LineKind::Number, std::string(kPrivateMark), true};
+    if (validity == "2")
+        return {LineKind::Number, std::string(kUnavailableMark), true};
     return {};
 }
 
@@ -385,18 +440,21 @@ ParsedLine clipLine(std::string_view rest)
 ParsedLine mesgLine(std::string_view value)
 {
     const auto bytes = parseHexBytes(value);
-    if (!bytes) return {LineKind::Message, std::string(value), false};
+    if (!bytes)
+        return {LineKind::Message, std::string(value), false};
     if (const PacketResult whole = decodeCidPacket(*bytes);
         whole.status == PacketStatus::Ok && whole.packet.hasNumber)
         return {LineKind::Number, whole.packet.number, false};
     // The parameters alone, framed as a message so the packet decoder checks them.
     std::vector<uint8_t> framed;
-    if (bytes->size() > 255) return {LineKind::Message, std::string(value), false};
+    if (bytes->size() > 255)
+        return {LineKind::Message, std::string(value), false};
     framed.push_back(kMdmfCallSetup);
     framed.push_back(static_cast<uint8_t>(bytes->size()));
     framed.insert(framed.end(), bytes->begin(), bytes->end());
     unsigned sum = 0;
-    for (uint8_t b : framed) sum += b;
+    for (uint8_t b : framed)
+        sum += b;
     framed.push_back(static_cast<uint8_t>((256 - (sum & 0xffu)) & 0xffu));
     const PacketResult r = decodeCidPacket(framed);
     if (r.status == PacketStatus::Ok && r.packet.hasNumber)
@@ -423,11 +481,14 @@ std::optional<ParsedLine> hexLine(std::string_view line)
     if (bytes && bytes->size() >= 3 && isCidType((*bytes)[0])) {
         const PacketResult r = decodeCidPacket(*bytes);
         if (r.status == PacketStatus::Ok) {
-            if (r.packet.hasNumber) return ParsedLine{LineKind::Number, r.packet.number, false};
-            if (!r.packet.name.empty()) return ParsedLine{LineKind::Name, r.packet.name, false};
+            if (r.packet.hasNumber)
+                return ParsedLine{LineKind::Number, r.packet.number, false};
+            if (!r.packet.name.empty())
+                return ParsedLine{LineKind::Name, r.packet.name, false};
             return ParsedLine{};
         }
-        if (r.status == PacketStatus::NotCallerId) return ParsedLine{};
+        if (r.status == PacketStatus::NotCallerId)
+            return ParsedLine{};
         const bool tooShort = bytes->size() < static_cast<std::size_t>((*bytes)[1]) + 3;
         if (tooShort && line.size() >= kMinHexPart)
             return ParsedLine{LineKind::HexPart, std::string(line), false};
@@ -437,55 +498,69 @@ std::optional<ParsedLine> hexLine(std::string_view line)
     }
     if (decimal && line.size() >= 3 && line.size() <= kMaxNumberChars)
         return ParsedLine{LineKind::Digits, std::string(line), false};
-    if (bytes) return ParsedLine{};
+    if (bytes)
+        return ParsedLine{};
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 ParsedLine parseModemLine(std::string_view line)
 {
-    while (!line.empty() && (isNoise(line.front()) || line.front() == ' ')) line.remove_prefix(1);
+    while (!line.empty() && (isNoise(line.front()) || line.front() == ' '))
+        line.remove_prefix(1);
     line = trim(line);
-    if (line.empty()) return {};
+    if (line.empty())
+        return {};
     const std::string key = normaliseKey(line);
-    if (key == "OK" || key == "0") return {LineKind::Ok, {}};
-    if (key == "ERROR" || key == "4") return {LineKind::Error, {}};
-    if (key == "2" || startsWithNoCase(line, "+CRING")) return {LineKind::Ring, {}};
+    if (key == "OK" || key == "0")
+        return {LineKind::Ok, {}};
+    if (key == "ERROR" || key == "4")
+        return {LineKind::Error, {}};
+    if (key == "2" || startsWithNoCase(line, "+CRING"))
+        return {LineKind::Ring, {}};
     if (startsWithNoCase(line, "RING")) {
         std::string n = ringNumber(line.substr(4));
         const bool has = !n.empty();
         return {LineKind::Ring, std::move(n), has};
     }
-    if (startsWithNoCase(line, "AT")) return {LineKind::Echo, key};
-    if (startsWithNoCase(line, "+CLIP:")) return clipLine(line.substr(6));
+    if (startsWithNoCase(line, "AT"))
+        return {LineKind::Echo, key};
+    if (startsWithNoCase(line, "+CLIP:"))
+        return clipLine(line.substr(6));
     if (startsWithNoCase(line, "FM:")) {
         // ISDN: "FM:<calling> TO:<called>"; the called number is ours, not the caller's.
         std::string_view rest = trim(line.substr(3));
         rest = rest.substr(0, rest.find_first_of(" \t"));
-        if (auto n = normaliseNumber(rest); n && !rest.empty()) return {LineKind::Number, *n, true};
+        if (auto n = normaliseNumber(rest); n && !rest.empty())
+            return {LineKind::Number, *n, true};
         return {LineKind::Malformed, "FM: field", false};
     }
 
-    if (auto h = hexLine(line)) return *h;
+    if (auto h = hexLine(line))
+        return *h;
 
     // Formatted form: TAG = value, TAG=value, "CALLER NUMBER: value".
     std::size_t sep = line.find('=');
-    if (sep == std::string_view::npos) sep = line.find(':');
-    if (sep == std::string_view::npos) return {};
+    if (sep == std::string_view::npos)
+        sep = line.find(':');
+    if (sep == std::string_view::npos)
+        return {};
     const Tag tag = tagFor(normaliseKey(line.substr(0, sep)));
     const std::string_view value = trim(line.substr(sep + 1));
     switch (tag) {
     case Tag::None:
         return {};
     case Tag::Number:
-        if (auto n = normaliseNumber(value)) return {LineKind::Number, *n};
+        if (auto n = normaliseNumber(value))
+            return {LineKind::Number, *n};
         return {LineKind::Malformed, "number field"};
     case Tag::Name:
         return {LineKind::Name, std::string(value)};
     case Tag::Date:
     case Tag::Time:
-        if (!isDateTimeText(value)) return {LineKind::Malformed, "date/time field"};
+        if (!isDateTimeText(value))
+            return {LineKind::Malformed, "date/time field"};
         return {tag == Tag::Date ? LineKind::Date : LineKind::Time, std::string(value)};
     case Tag::Message:
         return mesgLine(value);
@@ -501,8 +576,9 @@ bool beginsNewLine(std::string_view text)
         startsWithNoCase(text, "+CRING") || startsWithNoCase(text, "FM:"))
         return true;
     const std::size_t end = text.find_first_of("=:\r\n");
-    if (end == std::string_view::npos || text[end] == '\r' || text[end] == '\n') return false;
+    if (end == std::string_view::npos || text[end] == '\r' || text[end] == '\n')
+        return false;
     return tagFor(normaliseKey(text.substr(0, end))) != Tag::None;
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

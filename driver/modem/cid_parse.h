@@ -20,25 +20,25 @@ namespace cidbox::modem {
 inline constexpr std::size_t kMaxNumberChars = CIDBOX_NUMBER_MAX;
 
 // The text delivered instead of a number the network withholds.
-inline constexpr std::string_view kPrivateMark = "P";      // caller asked for privacy
-inline constexpr std::string_view kUnavailableMark = "O";  // out of area / unavailable
+inline constexpr std::string_view kPrivateMark = "P";     // caller asked for privacy
+inline constexpr std::string_view kUnavailableMark = "O"; // out of area / unavailable
 
 enum class LineKind {
-    Other,      // anything else: noise, CONNECT, banners, unknown tags
-    Ok,         // "OK" result code
-    Error,      // "ERROR" result code
-    Ring,       // "RING", with or without a distinctive-ring suffix; value holds a
-                // number printed on the RING line itself (ISDN adaptors), else ""
-    Echo,       // an echoed command line ("AT...")
-    Number,     // a caller's number (value holds it, normalised)
-    Name,       // a caller's name (value holds it)
-    Date,       // value holds it
-    Time,       // value holds it
-    Message,    // MESG = ... with no number in it
-    Digits,     // a line of 3 to 15 digits only: the number when it follows a RING
-    HexPart,    // the first part of a hex packet wrapped over lines (value: the hex)
-    Malformed,  // a caller-ID field that cannot be what its tag says (value: why)
-    BadPacket,  // a hex packet failing its own checks (value: why)
+    Other,     // anything else: noise, CONNECT, banners, unknown tags
+    Ok,        // "OK" result code
+    Error,     // "ERROR" result code
+    Ring,      // "RING", with or without a distinctive-ring suffix; value holds a
+               // number printed on the RING line itself (ISDN adaptors), else ""
+    Echo,      // an echoed command line ("AT...")
+    Number,    // a caller's number (value holds it, normalised)
+    Name,      // a caller's name (value holds it)
+    Date,      // value holds it
+    Time,      // value holds it
+    Message,   // MESG = ... with no number in it
+    Digits,    // a line of 3 to 15 digits only: the number when it follows a RING
+    HexPart,   // the first part of a hex packet wrapped over lines (value: the hex)
+    Malformed, // a caller-ID field that cannot be what its tag says (value: why)
+    BadPacket, // a hex packet failing its own checks (value: why)
 };
 
 struct ParsedLine {
@@ -77,18 +77,18 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text);
 
 // One decoded caller-ID message (single- or multiple-data-message format).
 struct CidPacket {
-    bool hasNumber = false;     // number holds a number or a P/O mark
-    std::string number;         // normalised, at most 15 characters
-    std::string name;           // as sent (may be empty)
-    std::string dateTime;       // MMDDHHMM, when sent
+    bool hasNumber = false; // number holds a number or a P/O mark
+    std::string number;     // normalised, at most 15 characters
+    std::string name;       // as sent (may be empty)
+    std::string dateTime;   // MMDDHHMM, when sent
 };
 
 enum class PacketStatus {
     Ok,
-    NotCallerId,   // a well-formed message of another type (e.g. message waiting)
+    NotCallerId, // a well-formed message of another type (e.g. message waiting)
     BadChecksum,
-    BadLength,     // lengths do not add up
-    BadField,      // a field that cannot be what its type says
+    BadLength, // lengths do not add up
+    BadField,  // a field that cannot be what its type says
 };
 
 struct PacketResult {
@@ -102,4 +102,4 @@ PacketResult decodeCidPacket(std::span<const uint8_t> bytes);
 
 const char* packetStatusText(PacketStatus status);
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

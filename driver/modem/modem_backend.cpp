@@ -37,20 +37,23 @@ public:
     // on) and keeps the numbers not yet read.
     void init() override
     {
-        for (auto& l : lines_) l->stop();
+        for (auto& l : lines_)
+            l->stop();
         {
             std::lock_guard lock(publishMutex_);
             running_ = true;
         }
-        for (auto& l : lines_) l->start();
+        for (auto& l : lines_)
+            l->start();
         // A missing or refused device is known at once: wait for the first
         // open so that the first poll already answers -1 for it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        for (auto& l : lines_) l->waitFirstOpen(deadline);
+        for (auto& l : lines_)
+            l->waitFirstOpen(deadline);
         publish();
     }
 
-    void setType(int32_t) override {}  // every modem is a line of its own; no models
+    void setType(int32_t) override {} // every modem is a line of its own; no models
 
     int32_t lineCount() override
     {
@@ -59,13 +62,15 @@ public:
 
     int32_t receive(int32_t line, char out[CIDBOX_BUFFER_SIZE]) override
     {
-        if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return -1;
+        if (line < 0 || static_cast<std::size_t>(line) >= lines_.size())
+            return -1;
         return lines_[static_cast<std::size_t>(line)]->receive(out);
     }
 
     void release() override
     {
-        for (auto& l : lines_) l->stop();
+        for (auto& l : lines_)
+            l->stop();
         std::lock_guard lock(publishMutex_);
         running_ = false;
         status_.remove();
@@ -75,9 +80,11 @@ private:
     void publish()
     {
         std::lock_guard lock(publishMutex_);
-        if (!running_) return;
+        if (!running_)
+            return;
         std::vector<LineStatus> all;
-        for (auto& l : lines_) all.push_back(l->status());
+        for (auto& l : lines_)
+            all.push_back(l->status());
         status_.write(all);
     }
 
@@ -87,7 +94,7 @@ private:
     StatusFile status_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Backend> makeModemBackendWith(const std::vector<std::string>& devices,
                                               const Timings& timings)
@@ -95,7 +102,7 @@ std::unique_ptr<Backend> makeModemBackendWith(const std::vector<std::string>& de
     return std::make_unique<ModemBackend>(devices, timings);
 }
 
-}  // namespace modem
+} // namespace modem
 
 std::unique_ptr<Backend> makeModemBackend(const std::vector<std::string>& devices)
 {
@@ -107,4 +114,4 @@ std::string modemStatusReport(const std::vector<std::string>& devices)
     return modem::statusReport(devices);
 }
 
-}  // namespace cidbox
+} // namespace cidbox

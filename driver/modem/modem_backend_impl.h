@@ -11,4 +11,4 @@ namespace cidbox::modem {
 std::unique_ptr<Backend> makeModemBackendWith(const std::vector<std::string>& devices,
                                               const Timings& timings);
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

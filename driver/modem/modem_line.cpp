@@ -19,17 +19,22 @@ namespace cidbox::modem {
 
 ModemLine::ModemLine(std::string device, Timings timings, bool debug,
                      std::function<void()> statusChanged)
-    : device_(std::move(device)), timings_(timings), debug_(debug),
+    : device_(std::move(device)),
+      timings_(timings),
+      debug_(debug),
       statusChanged_(std::move(statusChanged)),
       stream_(CallerIdStream::Timing{timings.packetQuiet, timings.lineSilence})
-{
-}
+{}
 
-ModemLine::~ModemLine() { stop(); }
+ModemLine::~ModemLine()
+{
+    stop();
+}
 
 void ModemLine::start()
 {
-    if (thread_.joinable()) return;
+    if (thread_.joinable())
+        return;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     {
         std::lock_guard lock(m_);
@@ -42,16 +47,19 @@ void ModemLine::start()
 
 void ModemLine::stop()
 {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     stop_ = true;
     const uint64_t one = 1;
-    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
     {
         std::lock_guard lock(m_);
         cv_.notify_all();
     }
     thread_.join();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     wakeFd_ = -1;
     std::lock_guard lock(m_);
     health_ = Health::Stopped;
@@ -74,10 +82,12 @@ int32_t ModemLine::receive(char out[CIDBOX_BUFFER_SIZE])
         std::memcpy(out, s.data(), n);
         out[n] = '\0';
         queue_.pop_front();
-        if (spaceWaiters_ > 0) cv_.notify_all();
+        if (spaceWaiters_ > 0)
+            cv_.notify_all();
         return static_cast<int32_t>(n);
     }
-    if (!queue_.empty()) return 0;
+    if (!queue_.empty())
+        return 0;
     return (health_ == Health::Starting || health_ == Health::Ready) ? 0 : -1;
 }
 
@@ -94,11 +104,15 @@ LineStatus ModemLine::status() const
     return s;
 }
 
-bool ModemLine::stopping() const { return stop_; }
+bool ModemLine::stopping() const
+{
+    return stop_;
+}
 
 void ModemLine::debugNote(const std::string& text) const
 {
-    if (debug_) std::fprintf(stderr, "cidbox: modem %s: %s\n", device_.c_str(), text.c_str());
+    if (debug_)
+        std::fprintf(stderr, "cidbox: modem %s: %s\n", device_.c_str(), text.c_str());
 }
 
 void ModemLine::setDown(const std::string& why, int error)
@@ -116,9 +130,11 @@ void ModemLine::setDown(const std::string& why, int error)
         }
         cv_.notify_all();
     }
-    if (advise) std::fprintf(stderr, "%s\n", permissionAdvice(device_).c_str());
+    if (advise)
+        std::fprintf(stderr, "%s\n", permissionAdvice(device_).c_str());
     debugNote(why);
-    if (statusChanged_) statusChanged_();
+    if (statusChanged_)
+        statusChanged_();
 }
 
 void ModemLine::setOpen(bool open)
@@ -129,7 +145,8 @@ void ModemLine::setOpen(bool open)
         triedOpen_ = true;
         cv_.notify_all();
     }
-    if (statusChanged_) statusChanged_();
+    if (statusChanged_)
+        statusChanged_();
 }
 
 void ModemLine::setReady(const std::string& command)
@@ -141,7 +158,8 @@ void ModemLine::setReady(const std::string& command)
         lastError_.clear();
     }
     debugNote("listening, caller-ID switched on with " + command);
-    if (statusChanged_) statusChanged_();
+    if (statusChanged_)
+        statusChanged_();
 }
 
 void ModemLine::deliver(const std::string& number)
@@ -169,7 +187,8 @@ void ModemLine::deliver(const std::string& number)
         }
         queue_.push_back(number);
     }
-    if (dropped && statusChanged_) statusChanged_();
+    if (dropped && statusChanged_)
+        statusChanged_();
 }
 
 void ModemLine::handleEvents(const std::vector<CallerIdStream::Event>& events,
@@ -180,26 +199,36 @@ void ModemLine::handleEvents(const std::vector<CallerIdStream::Event>& events,
         if (k == LineKind::Ring || k == LineKind::Number || k == LineKind::Name ||
             k == LineKind::Digits)
             lastCall_ = Clock::now();
-        if (e.number) deliver(*e.number);
-        if (!e.dropped.empty()) debugNote("dropped " + e.dropped);
-        if (seen) seen(e.line);
+        if (e.number)
+            deliver(*e.number);
+        if (!e.dropped.empty())
+            debugNote("dropped " + e.dropped);
+        if (seen)
+            seen(e.line);
     }
 }
 
 ModemLine::Wait ModemLine::waitFor(int fd, Clock::time_point deadline)
 {
     for (;;) {
-        if (stopping()) return Wait::Stop;
+        if (stopping())
+            return Wait::Stop;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         const int timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60000));
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
         const int n = ::poll(fds, fd >= 0 ? 2 : 1, timeout);
-        if (n < 0 && errno == EINTR) continue;
-        if (stopping() || (fds[0].revents & POLLIN)) return Wait::Stop;
-        if (n < 0) return Wait::Gone;
-        if (fd >= 0 && (fds[1].revents & POLLIN)) return Wait::Data;
-        if (fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) return Wait::Gone;
-        if (Clock::now() >= deadline) return Wait::Timeout;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (stopping() || (fds[0].revents & POLLIN))
+            return Wait::Stop;
+        if (n < 0)
+            return Wait::Gone;
+        if (fd >= 0 && (fds[1].revents & POLLIN))
+            return Wait::Data;
+        if (fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return Wait::Gone;
+        if (Clock::now() >= deadline)
+            return Wait::Timeout;
     }
 }
 
@@ -220,40 +249,52 @@ bool ModemLine::readInput(int fd, const std::function<void(const ParsedLine&)>& 
                 // One line per read, with the pause before it: kept in a file,
                 // such lines replay as a test transcript.
                 const auto after = std::chrono::duration_cast<milliseconds>(now - lastRead_);
-                debugNote("read after " + std::to_string(lastRead_ == Clock::time_point{} ? 0 : after.count()) +
+                debugNote("read after " +
+                          std::to_string(lastRead_ == Clock::time_point{} ? 0 : after.count()) +
                           " ms: " + escapeBytes(bytes));
             }
             lastRead_ = now;
             handleEvents(stream_.push(bytes, now), seen);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return true;
-        return false;  // end of file or a read error: unplugged
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        return false; // end of file or a read error: unplugged
     }
 }
 
 ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, milliseconds timeout)
 {
     debugNote("sending " + command);
-    if (!writeCommand(fd, command + "\r", wakeFd_)) return Answer::Gone;
+    if (!writeCommand(fd, command + "\r", wakeFd_))
+        return Answer::Gone;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         switch (waitFor(fd, deadline)) {
-        case Wait::Stop: return Answer::Stop;
-        case Wait::Gone: return Answer::Gone;
-        case Wait::Timeout: return Answer::Timeout;
-        case Wait::Data: break;
+        case Wait::Stop:
+            return Answer::Stop;
+        case Wait::Gone:
+            return Answer::Gone;
+        case Wait::Timeout:
+            return Answer::Timeout;
+        case Wait::Data:
+            break;
         }
         // Every line counts, also those behind the answer: a call may be
         // ringing in while the modem is set up.
         std::optional<Answer> answer;
         const bool alive = readInput(fd, [&](const ParsedLine& p) {
-            if (!answer && p.kind == LineKind::Ok) answer = Answer::Ok;
-            if (!answer && p.kind == LineKind::Error) answer = Answer::Error;
+            if (!answer && p.kind == LineKind::Ok)
+                answer = Answer::Ok;
+            if (!answer && p.kind == LineKind::Error)
+                answer = Answer::Error;
         });
-        if (answer) return *answer;
-        if (!alive) return Answer::Gone;
+        if (answer)
+            return *answer;
+        if (!alive)
+            return Answer::Gone;
     }
 }
 
@@ -262,15 +303,19 @@ bool ModemLine::configure(int fd, std::string& why)
     // The reset restores the stored profile, which may have echo on, numeric
     // (V0) or no (Q1) result codes: a quiet modem answers nothing to it.
     Answer a = sendAndWait(fd, "ATZ", timings_.resetTimeout);
-    if (a == Answer::Stop) return false;
+    if (a == Answer::Stop)
+        return false;
     // Then a known state: no echo, verbose result codes, result codes on.
     // A modem still busy with its reset gets a second try.
     for (int attempt = 0; attempt < 2; ++attempt) {
         a = sendAndWait(fd, "ATE0V1Q0", timings_.commandTimeout);
-        if (a != Answer::Timeout) break;
+        if (a != Answer::Timeout)
+            break;
     }
-    if (a == Answer::Error) a = sendAndWait(fd, "AT", timings_.commandTimeout);
-    if (a == Answer::Stop) return false;
+    if (a == Answer::Error)
+        a = sendAndWait(fd, "AT", timings_.commandTimeout);
+    if (a == Answer::Stop)
+        return false;
     if (a == Answer::Gone) {
         why = "the device went away";
         return false;
@@ -284,10 +329,12 @@ bool ModemLine::configure(int fd, std::string& why)
     std::vector<std::string> tries;
     {
         std::lock_guard lock(m_);
-        if (!command_.empty()) tries.push_back(command_);
+        if (!command_.empty())
+            tries.push_back(command_);
     }
     for (const std::string_view c : kCallerIdCommands)
-        if (std::find(tries.begin(), tries.end(), c) == tries.end()) tries.emplace_back(c);
+        if (std::find(tries.begin(), tries.end(), c) == tries.end())
+            tries.emplace_back(c);
 
     bool anyAnswer = false;
     for (const auto& c : tries) {
@@ -296,12 +343,14 @@ bool ModemLine::configure(int fd, std::string& why)
             setReady(c);
             return true;
         }
-        if (a == Answer::Stop) return false;
+        if (a == Answer::Stop)
+            return false;
         if (a == Answer::Gone) {
             why = "the device went away";
             return false;
         }
-        if (a == Answer::Error) anyAnswer = true;
+        if (a == Answer::Error)
+            anyAnswer = true;
     }
     why = anyAnswer ? "the modem took none of the caller-ID commands"
                     : "no answer from the modem to the caller-ID commands";
@@ -319,17 +368,21 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
     bool probing = false;
     bool reset = false;
     const auto seen = [&](const ParsedLine& p) {
-        if (p.kind == LineKind::Ok) probing = false;
+        if (p.kind == LineKind::Ok)
+            probing = false;
         // Someone reset the modem: it has forgotten the caller-ID setting.
         if (p.kind == LineKind::Echo && (p.value.starts_with("ATZ") || p.value.starts_with("AT&F")))
             reset = true;
     };
     for (;;) {
-        auto deadline = probing ? lastProbe + timings_.probeTimeout : lastProbe + timings_.probeEvery;
-        if (const auto quiet = stream_.nextDeadline()) deadline = std::min(deadline, *quiet);
+        auto deadline =
+            probing ? lastProbe + timings_.probeTimeout : lastProbe + timings_.probeEvery;
+        if (const auto quiet = stream_.nextDeadline())
+            deadline = std::min(deadline, *quiet);
 
         const Wait w = waitFor(fd, deadline);
-        if (w == Wait::Stop) return End::Stop;
+        if (w == Wait::Stop)
+            return End::Stop;
         if (w == Wait::Gone) {
             why = "the device went away (unplugged?)";
             return End::Gone;
@@ -360,7 +413,8 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         if (!probing && t - lastProbe >= timings_.probeEvery) {
             if (t - lastCall_ < timings_.ringQuiet || stream_.hasPending()) {
                 // Next check once the line has been quiet long enough.
-                const auto quietAt = std::max(lastCall_ + timings_.ringQuiet, t + timings_.packetQuiet);
+                const auto quietAt =
+                    std::max(lastCall_ + timings_.ringQuiet, t + timings_.packetQuiet);
                 lastProbe = quietAt - timings_.probeEvery;
                 continue;
             }
@@ -394,10 +448,12 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
     };
     if (justGone) {
         for (int i = 0; i < 50 && stillThere(); ++i)
-            if (!sleepUnlessStopped(milliseconds(20))) return false;
+            if (!sleepUnlessStopped(milliseconds(20)))
+                return false;
         // A new node already (plugged in again): open it at once. The old
         // one left in place is a device there but failing: the back-off.
-        if (watch.present() && !stillThere()) return !stopping();
+        if (watch.present() && !stillThere())
+            return !stopping();
     }
     if (!watch.present()) {
         // Unplugged: back as soon as the node is. The back-off stays the
@@ -406,10 +462,13 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
         const auto until = Clock::now() + std::max(wait, timings_.backoffMax);
         for (;;) {
             const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
-            if (left.count() <= 0) return !stopping();
+            if (left.count() <= 0)
+                return !stopping();
             const auto o = watch.wait(left, wakeFd_);
-            if (o == DeviceWatch::Outcome::Stopped || stopping()) return false;
-            if (o == DeviceWatch::Outcome::Timeout || watch.present()) return true;
+            if (o == DeviceWatch::Outcome::Stopped || stopping())
+                return false;
+            if (o == DeviceWatch::Outcome::Timeout || watch.present())
+                return true;
         }
     }
     // There but failing: the back-off, cut short when the node itself
@@ -426,12 +485,13 @@ void ModemLine::run()
         const OpenResult o = openModemPort(device_);
         if (o.fd < 0) {
             setDown(o.what, o.error);
-            if (!waitToReopen(backoff, false)) break;
+            if (!waitToReopen(backoff, false))
+                break;
             continue;
         }
         setOpen(true);
         (void)::fstat(o.fd, &openNode_);
-        stream_.reset();  // a reopen starts a new call
+        stream_.reset(); // a reopen starts a new call
         std::string why;
         End end = End::Reset;
         while (end == End::Reset && !stopping()) {
@@ -443,11 +503,13 @@ void ModemLine::run()
             end = listen(o.fd, why);
         }
         closeModemPort(o);
-        if (end == End::Stop || stopping()) break;
+        if (end == End::Stop || stopping())
+            break;
         setDown(why, 0);
-        if (!waitToReopen(backoff, end == End::Gone)) break;
+        if (!waitToReopen(backoff, end == End::Gone))
+            break;
     }
     setOpen(false);
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

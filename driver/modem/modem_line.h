@@ -27,15 +27,15 @@ namespace cidbox::modem {
 using std::chrono::milliseconds;
 
 struct Timings {
-    milliseconds backoffFirst{500};     // first wait before reopening
-    milliseconds backoffMax{10000};     // the wait doubles up to this
-    milliseconds resetTimeout{3000};    // ATZ may take a while on real modems
-    milliseconds commandTimeout{1500};  // any other command
-    milliseconds probeEvery{30000};     // re-arm caller-ID after this much silence
-    milliseconds probeTimeout{3000};    // no OK by then: the modem hangs
-    milliseconds ringQuiet{10000};      // no probe this soon after a call
-    milliseconds packetQuiet{150};      // an unterminated whole hex packet counts after this
-    milliseconds lineSilence{3000};     // any other unterminated line only after this silence
+    milliseconds backoffFirst{500};    // first wait before reopening
+    milliseconds backoffMax{10000};    // the wait doubles up to this
+    milliseconds resetTimeout{3000};   // ATZ may take a while on real modems
+    milliseconds commandTimeout{1500}; // any other command
+    milliseconds probeEvery{30000};    // re-arm caller-ID after this much silence
+    milliseconds probeTimeout{3000};   // no OK by then: the modem hangs
+    milliseconds ringQuiet{10000};     // no probe this soon after a call
+    milliseconds packetQuiet{150};     // an unterminated whole hex packet counts after this
+    milliseconds lineSilence{3000};    // any other unterminated line only after this silence
     // A reader that polled since the last number (or this recently) keeps
     // up: a full queue waits this long for it to make room before the oldest
     // number goes (a loaded machine may hold a polling thread back for a
@@ -54,25 +54,24 @@ inline constexpr std::array<std::string_view, 8> kCallerIdCommands = {
 // What `cidbox status` shows about one line.
 struct LineStatus {
     std::string device;
-    bool open = false;         // the device is open
-    bool ready = false;        // and the modem took a caller-ID command
-    std::string command;       // the one that worked ("" until one did)
-    std::string lastError;     // "" when none
-    uint64_t overflowed = 0;   // numbers dropped because nobody read them
+    bool open = false;       // the device is open
+    bool ready = false;      // and the modem took a caller-ID command
+    std::string command;     // the one that worked ("" until one did)
+    std::string lastError;   // "" when none
+    uint64_t overflowed = 0; // numbers dropped because nobody read them
 };
 
 class ModemLine {
 public:
     static constexpr std::size_t kQueueLimit = 32;
 
-    ModemLine(std::string device, Timings timings, bool debug,
-              std::function<void()> statusChanged);
+    ModemLine(std::string device, Timings timings, bool debug, std::function<void()> statusChanged);
     ~ModemLine();
     ModemLine(const ModemLine&) = delete;
     ModemLine& operator=(const ModemLine&) = delete;
 
-    void start();  // idempotent
-    void stop();   // wakes the reader and joins it; idempotent
+    void start(); // idempotent
+    void stop();  // wakes the reader and joins it; idempotent
     // Waits (bounded) until the reader has tried to open the device once.
     void waitFirstOpen(std::chrono::steady_clock::time_point deadline);
 
@@ -129,15 +128,15 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
-    uint64_t polls_ = 0;            // receive() calls: counting is all a poll may cost
-    uint64_t pollsSeen_ = 0;        // polls_ when the reader thread last looked
+    uint64_t polls_ = 0;     // receive() calls: counting is all a poll may cost
+    uint64_t pollsSeen_ = 0; // polls_ when the reader thread last looked
     Clock::time_point pollsSeenAt_{};
-    int spaceWaiters_ = 0;          // the reader thread waits for room in the queue
+    int spaceWaiters_ = 0; // the reader thread waits for room in the queue
 
-    CallerIdStream stream_;         // reader thread only
-    Clock::time_point lastCall_{};  // reader thread only
-    Clock::time_point lastRead_{};  // reader thread only (debug capture)
-    struct stat openNode_{};        // reader thread only: the node last opened
+    CallerIdStream stream_;        // reader thread only
+    Clock::time_point lastCall_{}; // reader thread only
+    Clock::time_point lastRead_{}; // reader thread only (debug capture)
+    struct stat openNode_ {};      // reader thread only: the node last opened
 };
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

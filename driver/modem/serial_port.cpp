@@ -17,14 +17,15 @@ namespace {
 
 OpenResult fail(OpenResult& port, int error, const std::string& what)
 {
-    if (port.fd >= 0) closeModemPort(port);
+    if (port.fd >= 0)
+        closeModemPort(port);
     OpenResult r;
     r.error = error;
     r.what = what + ": " + std::strerror(error);
     return r;
 }
 
-}  // namespace
+} // namespace
 
 OpenResult openModemPort(const std::string& path)
 {
@@ -35,7 +36,8 @@ OpenResult openModemPort(const std::string& path)
         return fail(port, errno, "cannot open " + path);
     }
     const int fd = port.fd;
-    if (!::isatty(fd)) return fail(port, ENOTTY, path + " is not a serial device");
+    if (!::isatty(fd))
+        return fail(port, ENOTTY, path + " is not a serial device");
     // Before anything changes it: a session's terminal is no modem.
     if (const pid_t session = ::tcgetsid(fd); session >= 0)
         return fail(port, EBUSY,
@@ -45,11 +47,14 @@ OpenResult openModemPort(const std::string& path)
     // Another program (a terminal, ModemManager, a second copy of ours)
     // talking to the same modem would garble both conversations.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(port, errno == EWOULDBLOCK ? EBUSY : errno, path + " is in use by another program");
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail(port, errno, "cannot lock " + path);
+        return fail(port, errno == EWOULDBLOCK ? EBUSY : errno,
+                    path + " is in use by another program");
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return fail(port, errno, "cannot lock " + path);
 
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(port, errno, "cannot read settings of " + path);
+    if (::tcgetattr(fd, &tio) != 0)
+        return fail(port, errno, "cannot read settings of " + path);
     port.before = tio;
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -64,7 +69,8 @@ OpenResult openModemPort(const std::string& path)
     // text short on the wire.
     ::cfsetispeed(&tio, B115200);
     ::cfsetospeed(&tio, B115200);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(port, errno, "cannot set up " + path);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(port, errno, "cannot set up " + path);
 
     // Modems ignore commands while DTR is low; not every device has the lines.
     int bits = TIOCM_DTR | TIOCM_RTS;
@@ -75,12 +81,14 @@ OpenResult openModemPort(const std::string& path)
 
 void closeModemPort(const OpenResult& port)
 {
-    if (port.fd < 0) return;
+    if (port.fd < 0)
+        return;
     // The settings and the exclusive flag belong to the terminal, not to
     // this descriptor: left as we set them, they outlive the close (and with
     // the flag every later open by an ordinary user fails with EBUSY; root
     // is let through, so only users see it).
-    if (port.before) (void)::tcsetattr(port.fd, TCSANOW, &*port.before);
+    if (port.before)
+        (void)::tcsetattr(port.fd, TCSANOW, &*port.before);
     (void)::ioctl(port.fd, TIOCNXCL);
     ::close(port.fd);
 }
@@ -89,10 +97,10 @@ std::string permissionAdvice(const std::string& path)
 {
     std::string groupName = "dialout";
     bool groupMayOpen = true;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         // Reader threads may ask at the same time: the reentrant form.
-        struct group gr{};
+        struct group gr {};
         struct group* found = nullptr;
         char buf[4096];
         if (::getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &found) == 0 && found && found->gr_name)
@@ -118,11 +126,13 @@ bool writeCommand(int fd, const std::string& text, int wakeFd)
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && errno == EAGAIN && waits++ < 10) {
             pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
             (void)::poll(p, wakeFd >= 0 ? 2 : 1, 50);
-            if (p[1].revents & POLLIN) return false;
+            if (p[1].revents & POLLIN)
+                return false;
             continue;
         }
         return false;
@@ -130,4 +140,4 @@ bool writeCommand(int fd, const std::string& text, int wakeFd)
     return true;
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

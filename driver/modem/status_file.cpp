@@ -23,7 +23,8 @@ constexpr const char* kMagic = "cidbox-modem-status 1";
 std::string clean(std::string s)
 {
     for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
     return s;
 }
 
@@ -33,15 +34,18 @@ std::vector<std::string> splitTabs(const std::string& line)
     std::size_t start = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return out;
+        out.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return out;
         start = tab + 1;
     }
 }
 
 bool processAlive(long pid)
 {
-    if (pid <= 0) return false;
+    if (pid <= 0)
+        return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
@@ -49,7 +53,8 @@ std::string readSmallFile(const std::string& path)
 {
     std::string text;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return text;
+    if (fd < 0)
+        return text;
     char buf[4096];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536)
@@ -67,18 +72,22 @@ std::vector<Seen> liveStatuses(const std::string& dir)
 {
     std::vector<Seen> out;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return out;
+    if (!d)
+        return out;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (!name.starts_with("modem-") || !name.ends_with(".status")) continue;
+        if (!name.starts_with("modem-") || !name.ends_with(".status"))
+            continue;
         long pid = 0;
         std::vector<LineStatus> lines;
-        if (!parseStatus(readSmallFile(dir + "/" + name), pid, lines)) continue;
+        if (!parseStatus(readSmallFile(dir + "/" + name), pid, lines))
+            continue;
         if (!processAlive(pid)) {
-            ::unlink((dir + "/" + name).c_str());  // left by a program that crashed
+            ::unlink((dir + "/" + name).c_str()); // left by a program that crashed
             continue;
         }
-        for (auto& l : lines) out.push_back({pid, std::move(l)});
+        for (auto& l : lines)
+            out.push_back({pid, std::move(l)});
     }
     ::closedir(d);
     return out;
@@ -86,13 +95,14 @@ std::vector<Seen> liveStatuses(const std::string& dir)
 
 std::string deviceCheck(const std::string& device)
 {
-    if (::access(device.c_str(), F_OK) != 0) return "the device is missing";
+    if (::access(device.c_str(), F_OK) != 0)
+        return "the device is missing";
     if (::access(device.c_str(), R_OK | W_OK) != 0)
         return "no permission to open it: add yourself to the dialout group";
     return "the device is there";
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> privateRuntimeDir()
 {
@@ -122,15 +132,19 @@ bool parseStatus(const std::string& text, long& pid, std::vector<LineStatus>& li
 {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kMagic) return false;
-    if (!std::getline(in, line) || !line.starts_with("pid ")) return false;
+    if (!std::getline(in, line) || line != kMagic)
+        return false;
+    if (!std::getline(in, line) || !line.starts_with("pid "))
+        return false;
     char* end = nullptr;
     pid = std::strtol(line.c_str() + 4, &end, 10);
-    if (end == line.c_str() + 4 || *end != '\0') return false;
+    if (end == line.c_str() + 4 || *end != '\0')
+        return false;
     lines.clear();
     while (std::getline(in, line)) {
         const auto f = splitTabs(line);
-        if (f.size() != 8 || f[0] != "line") return false;
+        if (f.size() != 8 || f[0] != "line")
+            return false;
         LineStatus s;
         s.device = f[2];
         s.open = f[3] == "1";
@@ -151,31 +165,38 @@ StatusFile::StatusFile()
 
 void StatusFile::write(const std::vector<LineStatus>& lines)
 {
-    if (path_.empty()) return;
+    if (path_.empty())
+        return;
     const std::string text = formatStatus(::getpid(), lines);
     std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600
-    if (fd < 0) return;
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
+        return;
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) ::unlink(tmp.c_str());
+    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0)
+        ::unlink(tmp.c_str());
 }
 
 void StatusFile::remove()
 {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty())
+        ::unlink(path_.c_str());
 }
 
 std::string statusReport(const std::vector<std::string>& devices)
 {
     std::vector<Seen> seen;
-    if (auto dir = privateRuntimeDir()) seen = liveStatuses(*dir);
+    if (auto dir = privateRuntimeDir())
+        seen = liveStatuses(*dir);
     std::ostringstream out;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const Seen* best = nullptr;
         for (const Seen& s : seen) {
-            if (s.line.device != devices[i]) continue;
-            if (!best || (s.line.open && !best->line.open)) best = &s;
+            if (s.line.device != devices[i])
+                continue;
+            if (!best || (s.line.open && !best->line.open))
+                best = &s;
         }
         out << "line " << i << ": " << devices[i] << ": ";
         if (!best) {
@@ -190,10 +211,11 @@ std::string statusReport(const std::vector<std::string>& devices)
         else
             out << "not open";
         out << ", last error: " << (l.lastError.empty() ? "none" : l.lastError);
-        if (l.overflowed) out << ", " << l.overflowed << " unread numbers dropped";
+        if (l.overflowed)
+            out << ", " << l.overflowed << " unread numbers dropped";
         out << " (program " << best->pid << ")\n";
     }
     return out.str();
 }
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

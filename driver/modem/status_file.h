@@ -36,4 +36,4 @@ private:
 // The report `cidbox status` prints for the configured devices.
 std::string statusReport(const std::vector<std::string>& devices);
 
-}  // namespace cidbox::modem
+} // namespace cidbox::modem

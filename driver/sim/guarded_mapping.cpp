@@ -19,10 +19,10 @@ namespace {
 constexpr int kSlots = 64;
 
 struct Slot {
-    std::atomic<bool> used {false};
-    std::atomic<uintptr_t> begin {0};
-    std::atomic<uintptr_t> end {0};
-    std::atomic<bool> faulted {false};
+    std::atomic<bool> used{false};
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> faulted{false};
 };
 
 Slot g_slots[kSlots];
@@ -56,8 +56,9 @@ extern "C" void onSigbus(int sig, siginfo_t* info, void* context)
         if (b == 0 || addr < b || addr >= s.end.load(std::memory_order_acquire))
             continue;
         const uintptr_t page = addr & ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
-        void* r = ::mmap(reinterpret_cast<void*>(page), static_cast<size_t>(::sysconf(_SC_PAGESIZE)),
-                         PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        void* r =
+            ::mmap(reinterpret_cast<void*>(page), static_cast<size_t>(::sysconf(_SC_PAGESIZE)),
+                   PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (r != MAP_FAILED) {
             s.faulted.store(true, std::memory_order_release);
             errno = savedErrno;

@@ -18,7 +18,7 @@ constexpr long kRecheckSeconds = 1;
 
 long coarseSeconds()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<long>(ts.tv_sec);
 }
@@ -94,7 +94,7 @@ private:
         std::string error;
         auto fresh = sim::SimBox::open(reportOnce, &error, sim::Wait::No);
         if (!fresh)
-            return;  // try again at a later check
+            return; // try again at a later check
         reader_->rebind(*fresh);
         box_ = std::move(fresh);
     }
@@ -106,6 +106,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeSimBackend() { return std::make_unique<SimBackend>(); }
+std::unique_ptr<Backend> makeSimBackend()
+{
+    return std::make_unique<SimBackend>();
+}
 
 } // namespace cidbox

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -26,7 +26,7 @@ uint64_t randomWord()
 {
     uint64_t v = 0;
     if (::getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
-        timespec ts {};
+        timespec ts{};
         ::clock_gettime(CLOCK_REALTIME, &ts);
         v = (static_cast<uint64_t>(ts.tv_nsec) << 20) ^ static_cast<uint64_t>(ts.tv_sec) ^
             (static_cast<uint64_t>(::getpid()) << 40);
@@ -34,7 +34,10 @@ uint64_t randomWord()
     return v;
 }
 
-uint32_t nextEpoch(uint32_t e) { return e == 0xffffffffu ? 1 : e + 1; }
+uint32_t nextEpoch(uint32_t e)
+{
+    return e == 0xffffffffu ? 1 : e + 1;
+}
 
 std::string octalMode(unsigned mode)
 {
@@ -148,7 +151,8 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
                                 std::string* error)
 {
     const std::string tmp = std::string(kFileName) + ".new-" + hex(randomWord());
-    UniqueFd fd(::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd(
+        ::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     fd.aboveStdio();
     if (!fd) {
         *error = "cannot create the state file " + path + ": " + std::strerror(errno);
@@ -168,7 +172,8 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
     if (!map)
         return drop("cannot map " + path + ": " + mapError);
     resetState(*static_cast<State*>(map->data()));
-    int r = ::renameat2(dirFd, tmp.c_str(), dirFd, kFileName, place == Place::IfAbsent ? RENAME_NOREPLACE : 0);
+    int r = ::renameat2(dirFd, tmp.c_str(), dirFd, kFileName,
+                        place == Place::IfAbsent ? RENAME_NOREPLACE : 0);
     if (r != 0 && errno == EINVAL && place == Place::IfAbsent) {
         // A file system without RENAME_NOREPLACE: a link fails as well when
         // the name is taken.
@@ -180,7 +185,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         *exists = errno == EEXIST;
         return drop("cannot put the state file " + path + " in place: " + std::strerror(errno));
     }
-    Opened o {std::move(fd), std::move(map), {}};
+    Opened o{std::move(fd), std::move(map), {}};
     if (::fstat(o.fd.get(), &o.st) != 0) {
         *error = "cannot examine " + path + ": " + std::strerror(errno);
         return std::nullopt;
@@ -203,7 +208,8 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
     };
     // A few rounds: another process may make or replace the file meanwhile.
     for (int round = 0; round < 8; ++round) {
-        UniqueFd fd(::openat(dirFd, kFileName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(
+            ::openat(dirFd, kFileName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         const int openErrno = errno;
         fd.aboveStdio();
         errno = openErrno;
@@ -230,14 +236,15 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             return nullptr;
         }
         if (!lockFile(fd.get(), wait)) {
-            *error = errno == EWOULDBLOCK ? "the simulated box " + path + " is locked by another process"
-                                          : "cannot lock " + path + ": " + std::strerror(errno);
+            *error = errno == EWOULDBLOCK
+                         ? "the simulated box " + path + " is locked by another process"
+                         : "cannot lock " + path + ": " + std::strerror(errno);
             return nullptr;
         }
         // Whoever held the lock may have put another file in its place.
         struct stat now {};
-        if (::fstatat(dirFd, kFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-            now.st_ino != st.st_ino)
+        if (::fstatat(dirFd, kFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != st.st_dev || now.st_ino != st.st_ino)
             continue;
         if (::fstat(fd.get(), &st) != 0) {
             *error = "cannot examine " + path + ": " + std::strerror(errno);
@@ -258,8 +265,9 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             if (!fresh)
                 return nullptr;
             diag(path +
-                 (st.st_uid != ::geteuid() ? " belonged to another user (uid " + std::to_string(st.st_uid) + ")"
-                                           : " was open to other users (mode " + octalMode(st.st_mode) + ")") +
+                 (st.st_uid != ::geteuid()
+                      ? " belonged to another user (uid " + std::to_string(st.st_uid) + ")"
+                      : " was open to other users (mode " + octalMode(st.st_mode) + ")") +
                  "; it has been replaced by a new private file (0600)");
             return made(std::move(*fresh));
         }
@@ -271,7 +279,8 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
         // Grow (or cut) the file to its size and reserve its blocks before
         // mapping it, so that no access through the mapping can go past the
         // end of the file or meet a full file system.
-        if (static_cast<uint64_t>(st.st_size) != kFileSize && ::ftruncate(fd.get(), kFileSize) != 0) {
+        if (static_cast<uint64_t>(st.st_size) != kFileSize &&
+            ::ftruncate(fd.get(), kFileSize) != 0) {
             *error = "cannot size " + path + ": " + std::strerror(errno);
             return nullptr;
         }
@@ -298,17 +307,21 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             }
         }
         ::flock(fd.get(), LOCK_UN);
-        return made(Opened {std::move(fd), std::move(map), st});
+        return made(Opened{std::move(fd), std::move(map), st});
     }
     *error = "the state file " + path + " keeps being replaced by other processes";
     return nullptr;
 }
 
-SimBox::SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev, ino_t ino)
-    : fd_(std::move(fd)), map_(std::move(map)), state_(static_cast<State*>(map_->data())),
-      path_(std::move(path)), dev_(dev), ino_(ino)
-{
-}
+SimBox::SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev,
+               ino_t ino)
+    : fd_(std::move(fd)),
+      map_(std::move(map)),
+      state_(static_cast<State*>(map_->data())),
+      path_(std::move(path)),
+      dev_(dev),
+      ino_(ino)
+{}
 
 SimBox::~SimBox() = default;
 
@@ -319,14 +332,19 @@ bool SimBox::lockFile(int fd, Wait wait)
             return true;
         if (errno == EINTR)
             continue;
-        const int patience = wait == Wait::Yes ? kLockPatienceMs : wait == Wait::Briefly ? kBriefLockPatienceMs : 0;
+        const int patience = wait == Wait::Yes       ? kLockPatienceMs
+                             : wait == Wait::Briefly ? kBriefLockPatienceMs
+                                                     : 0;
         if (errno != EWOULDBLOCK || waited >= patience)
             return false;
         ::usleep(1000);
     }
 }
 
-void SimBox::unlock() { ::flock(fd_.get(), LOCK_UN); }
+void SimBox::unlock()
+{
+    ::flock(fd_.get(), LOCK_UN);
+}
 
 void SimBox::checkLocked(const Diag& diag)
 {
@@ -359,7 +377,8 @@ template <class F> Outcome SimBox::change(const Diag& diag, F&& f)
     unlock();
     // The file was cut short under us: what was written is lost.
     if (faulted()) {
-        diag("the state file " + path_ + " of the simulated box was cut short while in use; nothing changed");
+        diag("the state file " + path_ +
+             " of the simulated box was cut short while in use; nothing changed");
         return Outcome::Failed;
     }
     return o;
@@ -461,7 +480,7 @@ bool SimBox::replacedOnDisk() const
 {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0)
-        return false;  // gone: keep the old box until a new one appears
+        return false; // gone: keep the old box until a new one appears
     return st.st_dev != dev_ || st.st_ino != ino_;
 }
 

@@ -32,8 +32,8 @@ struct Status {
     std::string path;
     uint32_t lines = 0;
     bool plugged = false;
-    int type = 0;       // last BX_SetType (0: never)
-    long typePid = 0;   // the process that set it
+    int type = 0;     // last BX_SetType (0: never)
+    long typePid = 0; // the process that set it
     uint64_t placed[kMaxLines] = {};
 };
 
@@ -41,7 +41,8 @@ class SimBox {
 public:
     // Opens the user's box, creating it or resetting a damaged state file
     // (with a message through diag). Nothing on failure, with *error set.
-    static std::unique_ptr<SimBox> open(const Diag& diag, std::string* error, Wait wait = Wait::Yes);
+    static std::unique_ptr<SimBox> open(const Diag& diag, std::string* error,
+                                        Wait wait = Wait::Yes);
     ~SimBox();
     SimBox(const SimBox&) = delete;
     SimBox& operator=(const SimBox&) = delete;
@@ -69,7 +70,8 @@ public:
     bool replacedOnDisk() const;
 
 private:
-    SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev, ino_t ino);
+    SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev,
+           ino_t ino);
     bool lock(Wait wait) { return lockFile(fd_.get(), wait); }
     void unlock();
     static bool lockFile(int fd, Wait wait);

@@ -13,7 +13,7 @@
 
 namespace cidbox::sim {
 
-inline constexpr uint64_t kMagic = 0x31584f4244494343ULL;  // "CCIDBOX1", little-endian
+inline constexpr uint64_t kMagic = 0x31584f4244494343ULL; // "CCIDBOX1", little-endian
 inline constexpr uint32_t kVersion = 2;
 inline constexpr int kMaxLines = 16;
 // Each line remembers its last kRingSize numbers; a reader that falls
@@ -22,14 +22,14 @@ inline constexpr int kRingSize = 32;
 inline constexpr int kDefaultLines = 4;
 
 struct Slot {
-    uint64_t seq;      // call index + 1 once written; 0 while empty or being written
-    uint64_t text[2];  // the number, zero-padded (at most 15 characters are used)
-    uint64_t check;    // slotCheck() of the above, the line and the box identity
+    uint64_t seq;     // call index + 1 once written; 0 while empty or being written
+    uint64_t text[2]; // the number, zero-padded (at most 15 characters are used)
+    uint64_t check;   // slotCheck() of the above, the line and the box identity
 };
 
 struct LineState {
-    uint64_t head;     // calls ever placed on this line
-    uint64_t base;     // head when the box last changed (plug, model, reset)
+    uint64_t head; // calls ever placed on this line
+    uint64_t base; // head when the box last changed (plug, model, reset)
     uint64_t reserved[2];
     Slot ring[kRingSize];
 };
@@ -49,7 +49,7 @@ struct State {
 };
 
 static_assert(sizeof(Header) == 64);
-static_assert(sizeof(Slot) == 32);  // slots never straddle a page
+static_assert(sizeof(Slot) == 32); // slots never straddle a page
 static_assert(sizeof(State) == 64 + kMaxLines * (32 + kRingSize * 32));
 inline constexpr size_t kFileSize = sizeof(State);
 inline constexpr uint64_t kFormat = (uint64_t{kVersion} << 32) | kFileSize;
@@ -59,9 +59,18 @@ inline constexpr uint64_t packConfig(uint32_t epoch, bool plugged, uint32_t line
 {
     return (uint64_t{epoch} << 32) | (uint64_t{plugged ? 1u : 0u} << 8) | (lines & 0xffu);
 }
-inline constexpr uint32_t configEpoch(uint64_t c) { return static_cast<uint32_t>(c >> 32); }
-inline constexpr bool configPlugged(uint64_t c) { return ((c >> 8) & 1u) != 0; }
-inline constexpr uint32_t configLines(uint64_t c) { return static_cast<uint32_t>(c & 0xffu); }
+inline constexpr uint32_t configEpoch(uint64_t c)
+{
+    return static_cast<uint32_t>(c >> 32);
+}
+inline constexpr bool configPlugged(uint64_t c)
+{
+    return ((c >> 8) & 1u) != 0;
+}
+inline constexpr uint32_t configLines(uint64_t c)
+{
+    return static_cast<uint32_t>(c & 0xffu);
+}
 
 // A 64-bit mix (MurmurHash3's finaliser) over everything a slot stands
 // for: random damage passes it once in 2^64.
@@ -84,7 +93,10 @@ inline constexpr uint64_t slotCheck(uint64_t boxId, uint32_t line, uint64_t seq,
     return mix64(h ^ line);
 }
 
-inline constexpr bool validLineCount(uint32_t n) { return n == 1 || n == 2 || n == 4 || n == 16; }
+inline constexpr bool validLineCount(uint32_t n)
+{
+    return n == 1 || n == 2 || n == 4 || n == 16;
+}
 
 // Shared words are only ever touched atomically.
 inline uint64_t load(uint64_t& w, std::memory_order o = std::memory_order_acquire)

@@ -87,11 +87,11 @@ int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out
     if (head < p)
         return 0;
     if (head - p > static_cast<uint64_t>(kRingSize))
-        p = head - kRingSize;  // overflow: the oldest unread numbers are gone
+        p = head - kRingSize; // overflow: the oldest unread numbers are gone
     while (p < head) {
         Slot& slot = l.ring[p % kRingSize];
         const uint64_t seq = load(slot.seq);
-        if (seq != p + 1) {  // overwritten meanwhile, or damaged
+        if (seq != p + 1) { // overwritten meanwhile, or damaged
             ++p;
             continue;
         }
@@ -102,7 +102,7 @@ int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out
         const uint64_t again = load(slot.seq, std::memory_order_relaxed);
         ++p;
         if (again != seq || check != slotCheck(boxId_, line, seq, words[0], words[1]))
-            continue;  // rewritten meanwhile, or damaged: never a wrong number
+            continue; // rewritten meanwhile, or damaged: never a wrong number
         char text[16];
         std::memcpy(text, words, sizeof text);
         const size_t n = ::strnlen(text, 15);

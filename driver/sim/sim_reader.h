@@ -31,7 +31,7 @@ private:
     int32_t deliver(LineState& l, uint32_t line, uint64_t& pos, char* out);
 
     SimBox* box_;
-    uint64_t config_ = 0;  // the config word the positions belong to
+    uint64_t config_ = 0; // the config word the positions belong to
     uint64_t boxId_ = 0;
     uint32_t lines_ = 0;
     uint64_t pos_[kMaxLines] = {};

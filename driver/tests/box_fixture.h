@@ -51,10 +51,11 @@ private:
 class BoxEnv {
 public:
     BoxEnv()
-        : runtime(tree.mkdir("run")), config(tree.mkdir("config")), home(tree.mkdir("home")),
+        : runtime(tree.mkdir("run")),
+          config(tree.mkdir("config")),
+          home(tree.mkdir("home")),
           tmp(tree.mkdir("tmp"))
-    {
-    }
+    {}
 
     std::vector<std::string> env(const EnvOverrides& more = {}) const
     {

@@ -155,7 +155,7 @@ bool Child::fill(int timeoutMs)
 {
     if (eof_)
         return false;
-    pollfd p {out_, POLLIN, 0};
+    pollfd p{out_, POLLIN, 0};
     int r = ::poll(&p, 1, timeoutMs);
     if (r <= 0)
         return false;
@@ -218,9 +218,13 @@ void Child::signal(int sig)
         ::kill(pid_, sig);
 }
 
-std::string Child::stderrText() const { return readFile(errPath_); }
+std::string Child::stderrText() const
+{
+    return readFile(errPath_);
+}
 
-RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutMs)
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              int timeoutMs)
 {
     Child c(argv, env);
     c.closeStdin();
@@ -244,16 +248,17 @@ TempTree::TempTree()
 TempTree::~TempTree()
 {
     // Tests may leave folders without write or search permission behind.
-    ::nftw(path_.c_str(),
-           [](const char* p, const struct stat* st, int flag, FTW*) {
-               if (flag == FTW_DP || flag == FTW_D || flag == FTW_DNR)
-                   ::rmdir(p);
-               else
-                   ::unlink(p);
-               (void)st;
-               return 0;
-           },
-           16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(
+        path_.c_str(),
+        [](const char* p, const struct stat* st, int flag, FTW*) {
+            if (flag == FTW_DP || flag == FTW_D || flag == FTW_DNR)
+                ::rmdir(p);
+            else
+                ::unlink(p);
+            (void)st;
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string TempTree::mkdir(const std::string& name, unsigned mode) const

@@ -26,12 +26,12 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
-    void send(const std::string& line);          // writes line and '\n' to its stdin
+    void send(const std::string& line); // writes line and '\n' to its stdin
     void closeStdin();
-    void closeStdout();  // as a reader of its output that goes away
-    std::optional<std::string> readLine(int timeoutMs);  // one line of its stdout
-    std::string readRest(int timeoutMs);         // its stdout up to the end
-    std::optional<int> wait(int timeoutMs);      // exit code, or 128 + signal
+    void closeStdout();                                 // as a reader of its output that goes away
+    std::optional<std::string> readLine(int timeoutMs); // one line of its stdout
+    std::string readRest(int timeoutMs);                // its stdout up to the end
+    std::optional<int> wait(int timeoutMs);             // exit code, or 128 + signal
     void signal(int sig);
     std::string stderrText() const;
 
@@ -48,7 +48,7 @@ private:
 };
 
 struct RunResult {
-    int status = -1;  // exit code, or 128 + signal, -1 when it had to be killed
+    int status = -1; // exit code, or 128 + signal, -1 when it had to be killed
     std::string out;
     std::string err;
 };

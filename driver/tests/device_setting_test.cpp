@@ -14,11 +14,11 @@ namespace {
 
 struct SettingCase {
     const char* name;
-    std::optional<std::string> env;   // CIDBOX_DEVICE, or unset
-    std::optional<std::string> file;  // content of cidbox/device, or no file
-    const char* count;                // BX_GetCount after BX_Init
-    const char* answer;               // BX_ReceiveCID(0)
-    const char* message;              // in the one stderr message, or "" for none
+    std::optional<std::string> env;  // CIDBOX_DEVICE, or unset
+    std::optional<std::string> file; // content of cidbox/device, or no file
+    const char* count;               // BX_GetCount after BX_Init
+    const char* answer;              // BX_ReceiveCID(0)
+    const char* message;             // in the one stderr message, or "" for none
 };
 
 const SettingCase kSettings[] = {
@@ -30,15 +30,18 @@ const SettingCase kSettings[] = {
     {"FileSimWithoutNewline", std::nullopt, "sim", "4", "0", ""},
     {"EmptyFile", std::nullopt, "", "4", "0", ""},
     {"EnvWinsOverFile", "sim", "nonsense\n", "4", "0", ""},
-    {"EnvUnknown", "nonsense", std::nullopt, "1", "-1", "\"nonsense\" in the environment variable CIDBOX_DEVICE cannot be used (unknown device"},
+    {"EnvUnknown", "nonsense", std::nullopt, "1", "-1",
+     "\"nonsense\" in the environment variable CIDBOX_DEVICE cannot be used (unknown device"},
     {"EnvUnknownWinsOverFileSim", "nonsense", "sim\n", "1", "-1", "CIDBOX_DEVICE"},
     {"UpperCase", "SIM", std::nullopt, "1", "-1", "unknown device"},
     {"ModemWithoutPath", "modem:", std::nullopt, "1", "-1", "an empty device path"},
-    {"ModemEmptyPathInList", "modem:/dev/ttyACM0,,/dev/ttyACM1", std::nullopt, "1", "-1", "an empty device path"},
+    {"ModemEmptyPathInList", "modem:/dev/ttyACM0,,/dev/ttyACM1", std::nullopt, "1", "-1",
+     "an empty device path"},
     {"ModemTrailingComma", "modem:/dev/ttyACM0,", std::nullopt, "1", "-1", "an empty device path"},
     {"ModemRelativePath", "modem:ttyACM0", std::nullopt, "1", "-1", "is not absolute"},
     {"ControlCharacters", "sim\x01", std::nullopt, "1", "-1", "control characters"},
-    {"FileUnknown", std::nullopt, "nonsense\n", "1", "-1", "cidbox/device cannot be used (unknown device"},
+    {"FileUnknown", std::nullopt, "nonsense\n", "1", "-1",
+     "cidbox/device cannot be used (unknown device"},
     {"FileTwoLines", std::nullopt, "sim\nmodem:/dev/ttyS0\n", "1", "-1", "more than one line"},
     {"FileHuge", std::nullopt, std::string(10000, 's'), "1", "-1", "longer than one setting line"},
 };
@@ -120,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, OddSettingFile,
     ::testing::Values(OddFileCase{"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }},
                       OddFileCase{"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
-                      OddFileCase{"Device", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }}),
+                      OddFileCase{"Device",
+                                  [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DeviceSettingFile, IsReadAgainAtEveryInit)

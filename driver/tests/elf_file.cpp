@@ -31,7 +31,7 @@ ElfInfo readElf(const std::string& path)
 {
     ElfInfo info;
     const std::string data = readFile(path);
-    Elf64_Ehdr eh {};
+    Elf64_Ehdr eh{};
     if (!at(data, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
         eh.e_ident[EI_CLASS] != ELFCLASS64) {
         info.error = "not a 64-bit ELF file: " + path;
@@ -44,22 +44,26 @@ ElfInfo readElf(const std::string& path)
             return info;
         }
     for (const auto& sh : sections) {
-        if ((sh.sh_type != SHT_DYNSYM && sh.sh_type != SHT_DYNAMIC) || sh.sh_link >= sections.size())
+        if ((sh.sh_type != SHT_DYNSYM && sh.sh_type != SHT_DYNAMIC) ||
+            sh.sh_link >= sections.size())
             continue;
         const Elf64_Shdr& strtab = sections[sh.sh_link];
         if (sh.sh_type == SHT_DYNSYM) {
-            for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size; off += sizeof(Elf64_Sym)) {
-                Elf64_Sym sym {};
+            for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size;
+                 off += sizeof(Elf64_Sym)) {
+                Elf64_Sym sym{};
                 if (!at(data, sh.sh_offset + off, sym))
                     break;
                 const int bind = ELF64_ST_BIND(sym.st_info);
                 if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK))
                     continue;
-                info.definedDynamicSymbols.insert(cstr(data, strtab.sh_offset, strtab.sh_size, sym.st_name));
+                info.definedDynamicSymbols.insert(
+                    cstr(data, strtab.sh_offset, strtab.sh_size, sym.st_name));
             }
         } else {
-            for (uint64_t off = 0; off + sizeof(Elf64_Dyn) <= sh.sh_size; off += sizeof(Elf64_Dyn)) {
-                Elf64_Dyn d {};
+            for (uint64_t off = 0; off + sizeof(Elf64_Dyn) <= sh.sh_size;
+                 off += sizeof(Elf64_Dyn)) {
+                Elf64_Dyn d{};
                 if (!at(data, sh.sh_offset + off, d) || d.d_tag == DT_NULL)
                     break;
                 auto s = [&] { return cstr(data, strtab.sh_offset, strtab.sh_size, d.d_un.d_val); };

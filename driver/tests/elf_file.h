@@ -13,7 +13,7 @@ namespace cidbox::test {
 struct ElfInfo {
     bool ok = false;
     std::string error;
-    std::set<std::string> definedDynamicSymbols;  // global and weak, defined here
+    std::set<std::string> definedDynamicSymbols; // global and weak, defined here
     std::vector<std::string> soname, runpath, rpath, needed;
 };
 

@@ -19,7 +19,8 @@ TEST(LibraryFile, ExportsExactlyTheFiveOperations)
     const ElfInfo elf = readElf(kLibPath);
     ASSERT_TRUE(elf.ok) << elf.error;
     EXPECT_EQ(elf.definedDynamicSymbols,
-              (std::set<std::string>{"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}));
+              (std::set<std::string>{"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID",
+                                     "BX_Free"}));
 }
 
 TEST(LibraryFile, IsNamedLibcidboxSo1)

@@ -8,7 +8,7 @@
 
 int main()
 {
-    Dl_info info {};
+    Dl_info info{};
     void* fn = ::dlsym(RTLD_DEFAULT, "BX_GetCount");
     if (fn == nullptr || ::dladdr(fn, &info) == 0 || info.dli_fname == nullptr)
         return 1;

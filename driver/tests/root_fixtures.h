@@ -23,8 +23,8 @@ public:
     {
         if (::geteuid() != 0)
             return nullptr;
-        const std::string name = "cidboxt" + std::to_string(::getpid() % 1000000) + "x" +
-                                 std::to_string(counter()++);
+        const std::string name =
+            "cidboxt" + std::to_string(::getpid() % 1000000) + "x" + std::to_string(counter()++);
         // useradd waits for the passwd lock of a parallel test only briefly.
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto r = run({"/usr/sbin/useradd", "--system", "--no-create-home", "--user-group",

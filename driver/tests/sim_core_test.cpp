@@ -55,9 +55,9 @@ TEST_F(SimCore, ReadersNeverSeeATornDoubledOrReorderedNumber)
 {
     constexpr int kWriters = 3;
     constexpr int kReaders = 3;
-    constexpr int kCalls = 20000;  // per writer, all on line 0 and 1 so that slots wrap often
-    std::atomic<int> writing {kWriters};
-    std::atomic<long> delivered {0};
+    constexpr int kCalls = 20000; // per writer, all on line 0 and 1 so that slots wrap often
+    std::atomic<int> writing{kWriters};
+    std::atomic<long> delivered{0};
     std::vector<std::thread> threads;
     std::vector<std::string> failures(kReaders);
 
@@ -65,7 +65,7 @@ TEST_F(SimCore, ReadersNeverSeeATornDoubledOrReorderedNumber)
         threads.emplace_back([&, r] {
             auto box = open();
             SimReader reader(*box);
-            std::map<std::pair<int, int>, int> last;  // (line, writer) -> last sequence
+            std::map<std::pair<int, int>, int> last; // (line, writer) -> last sequence
             char out[16];
             auto check = [&](int line) {
                 const int32_t n = reader.receive(static_cast<uint32_t>(line), out);
@@ -99,7 +99,8 @@ TEST_F(SimCore, ReadersNeverSeeATornDoubledOrReorderedNumber)
         threads.emplace_back([&, w] {
             auto box = open();
             for (int i = 1; i <= kCalls; ++i)
-                ASSERT_EQ(box->placeCall(static_cast<uint32_t>(i & 1), stamp(w, i), [](const std::string&) {}),
+                ASSERT_EQ(box->placeCall(static_cast<uint32_t>(i & 1), stamp(w, i),
+                                         [](const std::string&) {}),
                           Outcome::Ok);
             writing.fetch_sub(1);
         });
@@ -121,7 +122,7 @@ TEST_F(SimCore, AReaderThatKeepsUpLosesNothing)
     int got = 0;
     for (int i = 1; i <= 5000; ++i) {
         ASSERT_EQ(writerBox->placeCall(2, stamp(1, i), [](const std::string&) {}), Outcome::Ok);
-        if (i % 20 == 0)  // 20 unread at most: within what a line keeps
+        if (i % 20 == 0) // 20 unread at most: within what a line keeps
             while (reader.receive(2, out) > 0) {
                 ++got;
                 ASSERT_EQ(std::string(out), stamp(1, got));

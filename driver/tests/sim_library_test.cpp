@@ -44,7 +44,8 @@ protected:
     {
         int fd = ::open(box.statePath().c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
+                  static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     }
 
@@ -55,7 +56,7 @@ protected:
 
 struct NoBoxCase {
     const char* name;
-    std::vector<std::string> before;  // commands that lead to the state
+    std::vector<std::string> before; // commands that lead to the state
 };
 
 class NoBoxAnswers : public ::testing::TestWithParam<NoBoxCase> {
@@ -69,7 +70,7 @@ TEST_P(NoBoxAnswers, AreDefinedAndWriteNothing)
     for (const auto& c : GetParam().before)
         probe->cmd(c);
     EXPECT_EQ(probe->cmd("count"), "0");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");  // no !WROTE: the buffer is untouched
+    EXPECT_EQ(probe->cmd("recv 0"), "-1"); // no !WROTE: the buffer is untouched
     EXPECT_EQ(probe->cmd("recvnull 0"), "-1");
     EXPECT_EQ(probe->cmd("type 4"), "-1");
     EXPECT_EQ(probe->cmd("free"), "0");
@@ -78,7 +79,8 @@ TEST_P(NoBoxAnswers, AreDefinedAndWriteNothing)
 
 INSTANTIATE_TEST_SUITE_P(States, NoBoxAnswers,
                          ::testing::Values(NoBoxCase{"BeforeInit", {}},
-                                           NoBoxCase{"AfterFree", {"init", "type 4", "count", "free"}},
+                                           NoBoxCase{"AfterFree",
+                                                     {"init", "type 4", "count", "free"}},
                                            NoBoxCase{"AfterTwoFrees", {"init", "free", "free"}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -100,8 +102,8 @@ TEST_F(SimLibrary, OpensTheDefaultFourLineBox)
 
 struct LineArgCase {
     const char* name;
-    int64_t arg;   // the 32-bit argument as passed
-    bool answers;  // whether it names line 1 of the box
+    int64_t arg;  // the 32-bit argument as passed
+    bool answers; // whether it names line 1 of the box
 };
 
 class LineIndex : public ::testing::TestWithParam<LineArgCase> {
@@ -125,15 +127,16 @@ TEST_P(LineIndex, OutsideTheBoxAnswersMinusOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Args, LineIndex,
-    ::testing::Values(LineArgCase{"Line1", 1, true}, LineArgCase{"HighBitsIgnored", 0x00010001, true},
-                      LineArgCase{"HighBitsAllSet", 0xFFFF0001LL, true},
-                      LineArgCase{"JustOutside", 4, false}, LineArgCase{"Sixteen", 16, false},
-                      LineArgCase{"MinusOne", 0xFFFFFFFFLL, false},
-                      LineArgCase{"Low16BitsOutside", 0x00010004, false},
-                      LineArgCase{"Max", 0x7FFFFFFF, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Args, LineIndex,
+                         ::testing::Values(LineArgCase{"Line1", 1, true},
+                                           LineArgCase{"HighBitsIgnored", 0x00010001, true},
+                                           LineArgCase{"HighBitsAllSet", 0xFFFF0001LL, true},
+                                           LineArgCase{"JustOutside", 4, false},
+                                           LineArgCase{"Sixteen", 16, false},
+                                           LineArgCase{"MinusOne", 0xFFFFFFFFLL, false},
+                                           LineArgCase{"Low16BitsOutside", 0x00010004, false},
+                                           LineArgCase{"Max", 0x7FFFFFFF, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SimLibrary, NullBufferAnswersMinusOneAndKeepsTheNumber)
 {
@@ -156,7 +159,7 @@ TEST_F(SimLibrary, SeveralReadersSeeEachCallOnceInOrder)
     call(2, "222");
     call(0, "333");
     call(3, "444");
-    auto late = box.probe();  // opened after the calls: sees none of them
+    auto late = box.probe(); // opened after the calls: sees none of them
     late->cmd("init");
     const std::map<int, std::vector<std::string>> expected = {
         {0, {"111", "333"}}, {2, {"222"}}, {3, {"444"}}};
@@ -189,7 +192,7 @@ TEST_F(SimLibrary, ConcurrentInjectorsLoseAndTearNothing)
     auto probe = box.probe();
     probe->cmd("init");
     constexpr int kInjectors = 8;
-    constexpr int kCallsEach = 12;  // two injectors per line: 24 < the 32 a line keeps
+    constexpr int kCallsEach = 12; // two injectors per line: 24 < the 32 a line keeps
     std::vector<std::unique_ptr<Child>> injectors;
     for (int k = 0; k < kInjectors; ++k) {
         const std::string script = "i=10; while [ $i -lt " + std::to_string(10 + kCallsEach) +
@@ -294,7 +297,7 @@ TEST_F(SimLibrary, FollowsAStateFileMadeAnew)
     probe->cmd("init");
     probe->cmd("count");
     ASSERT_EQ(::unlink(box.statePath().c_str()), 0);
-    call(3, "777");  // makes a new state file
+    call(3, "777"); // makes a new state file
     // The library looks for a new file at most once a second, in BX_GetCount.
     std::string got;
     for (int i = 0; i < 40 && got != "3 777"; ++i) {
@@ -312,13 +315,17 @@ struct DamageCase {
     void (*damage)(const std::string& path);
 };
 
-void writeWhole(const std::string& path, const std::string& bytes) { writeFile(path, bytes); }
+void writeWhole(const std::string& path, const std::string& bytes)
+{
+    writeFile(path, bytes);
+}
 
 const DamageCase kDamage[] = {
     {"Truncated", [](const std::string& p) { ::truncate(p.c_str(), 100); }},
     {"TruncatedToOneByte", [](const std::string& p) { ::truncate(p.c_str(), 1); }},
     {"Longer", [](const std::string& p) { writeWhole(p, readFile(p) + std::string(100, '\x7f')); }},
-    {"ForeignText", [](const std::string& p) {
+    {"ForeignText",
+     [](const std::string& p) {
          std::string t;
          for (int i = 0; i < 500; ++i)
              t += "[Desktop Entry]\nName=something else\n";
@@ -328,20 +335,23 @@ const DamageCase kDamage[] = {
      [](const std::string& p) { writeWhole(p, std::string(cidbox::sim::kFileSize, 'x')); }},
     {"ZeroesOfTheRightSize",
      [](const std::string& p) { writeWhole(p, std::string(cidbox::sim::kFileSize, '\0')); }},
-    {"OtherFormat", [](const std::string& p) {
+    {"OtherFormat",
+     [](const std::string& p) {
          std::string s = readFile(p);
          s[offsetof(cidbox::sim::Header, format)] ^= 0x01;
          writeWhole(p, s);
      }},
-    {"BadLineCount", [](const std::string& p) {
+    {"BadLineCount",
+     [](const std::string& p) {
          std::string s = readFile(p);
          s[offsetof(cidbox::sim::Header, config)] = 7;
          writeWhole(p, s);
      }},
-    {"CountersGoneBack", [](const std::string& p) {
+    {"CountersGoneBack",
+     [](const std::string& p) {
          std::string s = readFile(p);
          const size_t base = sizeof(cidbox::sim::Header) + offsetof(cidbox::sim::LineState, base);
-         s[base] = 9;  // base 9 > head 0 on line 0
+         s[base] = 9; // base 9 > head 0 on line 0
          writeWhole(p, s);
      }},
 };
@@ -357,7 +367,7 @@ TEST_P(DamagedState, IsResetWithAMessageWhenTheLibraryOpensIt)
     GetParam().damage(box.statePath());
     auto probe = box.probe();
     EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "4");  // an empty default box again
+    EXPECT_EQ(probe->cmd("count"), "4"); // an empty default box again
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "12345"}).status, 0);
     EXPECT_EQ(probe->cmd("recv 0"), "5 12345");
     const std::string err = probe->stderrText();

@@ -123,7 +123,7 @@ int runReader(const Options& o, int stopFd, int out)
     if (!writeAll(out, "R"))
         return 3;
 
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::vector<std::string> got(static_cast<size_t>(o.threads));
     auto pass = [&](std::string& into, int t) {
         bool any = false;
@@ -197,7 +197,7 @@ int runWriter(const Options& o, int w)
 // Damages the state file until killed: random bytes, or cutting it short.
 [[noreturn]] void runSaboteur(const std::string& path, bool cut)
 {
-    std::mt19937_64 rng(std::random_device {}());
+    std::mt19937_64 rng(std::random_device{}());
     for (;;) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
@@ -208,7 +208,8 @@ int runWriter(const Options& o, int w)
                 for (auto& b : bytes)
                     b = static_cast<unsigned char>(rng());
                 const size_t n = 1 + rng() % sizeof bytes;
-                (void)!::pwrite(fd, bytes, n, static_cast<off_t>(rng() % (cidbox::sim::kFileSize - n)));
+                (void)!::pwrite(fd, bytes, n,
+                                static_cast<off_t>(rng() % (cidbox::sim::kFileSize - n)));
             }
             ::close(fd);
         }
@@ -230,12 +231,13 @@ bool parseArgs(int argc, char** argv, Options& o)
             return into >= 0;
         };
         int lines = 0;
-        if (a == "--writers" ? !value(o.writers)
+        if (a == "--writers"   ? !value(o.writers)
             : a == "--readers" ? !value(o.readers)
             : a == "--threads" ? !value(o.threads)
             : a == "--calls"   ? !value(o.calls)
             : a == "--pace-us" ? !value(o.paceUs)
-            : a == "--lines"   ? (!value(lines) || !cidbox::sim::validLineCount(static_cast<unsigned>(lines)))
+            : a == "--lines"
+                ? (!value(lines) || !cidbox::sim::validLineCount(static_cast<unsigned>(lines)))
             : a == "--churn"   ? !(o.churn = true)
             : a == "--corrupt" ? !(o.corrupt = true)
             : a == "--cut"     ? !(o.cut = true)
@@ -253,8 +255,9 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parseArgs(argc, argv, o)) {
-        std::fprintf(stderr, "usage: cidbox_sim_stress LIBRARY [--writers W] [--readers R] [--threads T] "
-                             "[--lines L] [--calls N] [--pace-us U] [--churn] [--corrupt] [--cut]\n");
+        std::fprintf(stderr,
+                     "usage: cidbox_sim_stress LIBRARY [--writers W] [--readers R] [--threads T] "
+                     "[--lines L] [--calls N] [--pace-us U] [--churn] [--corrupt] [--cut]\n");
         return 2;
     }
     std::string path;
@@ -333,8 +336,8 @@ int main(int argc, char** argv)
         const std::string text = readAll(r.out);
         ::close(r.out);
         healthy = exitedWell(r.pid) && healthy;
-        std::set<std::pair<int, int>> seen;                 // (writer, seq) in this process
-        std::map<std::tuple<int, int, int>, int> last;      // (thread, line, writer) -> seq
+        std::set<std::pair<int, int>> seen;            // (writer, seq) in this process
+        std::map<std::tuple<int, int, int>, int> last; // (thread, line, writer) -> seq
         size_t at = 0;
         while (at < text.size()) {
             const size_t nl = text.find('\n', at);
@@ -349,8 +352,9 @@ int main(int argc, char** argv)
             int writer = 0, seq = 0;
             const std::string number = row.substr(static_cast<size_t>(consumed));
             if (!parseStamp(number, &writer, &seq) || writer < 1 || writer > o.writers || seq < 1 ||
-                seq > o.calls || static_cast<unsigned>((seq + writer) % static_cast<int>(o.lines)) !=
-                                     static_cast<unsigned>(line)) {
+                seq > o.calls ||
+                static_cast<unsigned>((seq + writer) % static_cast<int>(o.lines)) !=
+                    static_cast<unsigned>(line)) {
                 ++torn;
                 continue;
             }

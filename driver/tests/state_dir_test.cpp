@@ -31,7 +31,7 @@ protected:
 
 struct RuntimeCase {
     const char* name;
-    std::optional<std::string> runtime;  // XDG_RUNTIME_DIR
+    std::optional<std::string> runtime; // XDG_RUNTIME_DIR
 };
 
 class Fallback : public StateDir, public ::testing::WithParamInterface<RuntimeCase> {};
@@ -45,7 +45,7 @@ TEST_P(Fallback, UsesAPrivateFolderUnderTheTemporaryFolder)
     EXPECT_EQ(probe->cmd("recv 2"), "4 8888");
     EXPECT_EQ(modeOf(fallbackDir()), 0700u);
     EXPECT_EQ(modeOf(fallbackDir() + "/sim-box"), 0600u);
-    EXPECT_EQ(modeOf(box.runtime + "/cidbox"), 0xffffffffu);  // the test's runtime folder is unused
+    EXPECT_EQ(modeOf(box.runtime + "/cidbox"), 0xffffffffu); // the test's runtime folder is unused
 }
 
 INSTANTIATE_TEST_SUITE_P(RuntimeDir, Fallback,
@@ -72,15 +72,15 @@ TEST_F(StateDir, TwoRuntimeFoldersAreTwoBoxes)
 
 struct OpenFolderCase {
     const char* name;
-    bool fallback;  // the fallback folder, else the one in the runtime folder
+    bool fallback; // the fallback folder, else the one in the runtime folder
 };
 
 class OpenFolder : public StateDir, public ::testing::WithParamInterface<OpenFolderCase> {};
 
 TEST_P(OpenFolder, IsMadePrivateWithAMessage)
 {
-    const EnvOverrides env = GetParam().fallback ? EnvOverrides{{"XDG_RUNTIME_DIR", std::nullopt}}
-                                                 : EnvOverrides{};
+    const EnvOverrides env =
+        GetParam().fallback ? EnvOverrides{{"XDG_RUNTIME_DIR", std::nullopt}} : EnvOverrides{};
     const std::string dir = GetParam().fallback ? fallbackDir() : box.runtime + "/cidbox";
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
@@ -149,7 +149,8 @@ struct SharedTmpCase {
     enum { Nothing, FolderOfAnotherUser, SymbolicLink } planted;
 };
 
-class SharedTemporaryFolder : public StateDir, public ::testing::WithParamInterface<SharedTmpCase> {};
+class SharedTemporaryFolder : public StateDir,
+                              public ::testing::WithParamInterface<SharedTmpCase> {};
 
 // With no runtime folder, a shared temporary folder such as /tmp is not
 // used at all: whatever another user made there first neither denies the
@@ -197,12 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RuntimeNotOursCase {
     const char* name;
-    bool otherOwner;  // root only: the runtime folder of another user (sudo -E)
+    bool otherOwner; // root only: the runtime folder of another user (sudo -E)
     unsigned mode;
     const char* says;
 };
 
-class RuntimeFolderNotOurs : public StateDir, public ::testing::WithParamInterface<RuntimeNotOursCase> {};
+class RuntimeFolderNotOurs : public StateDir,
+                             public ::testing::WithParamInterface<RuntimeNotOursCase> {};
 
 // No state is made in a runtime folder the caller does not own, or one
 // others may write in; the box is kept in the caller's own fallback.
@@ -214,7 +216,7 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
         if (!(other = OtherUser::make()))
             GTEST_SKIP() << "needs root to make a throwaway user";
         ASSERT_EQ(::chown(runtime.c_str(), other->uid, other->gid), 0);
-        ASSERT_EQ(::chmod(box.tree.path().c_str(), 0755), 0);  // so the user reaches its folder
+        ASSERT_EQ(::chmod(box.tree.path().c_str(), 0755), 0); // so the user reaches its folder
     }
     const EnvOverrides env = {{"XDG_RUNTIME_DIR", runtime}};
     auto r = box.cidbox({"sim", "call", "0", "1357"}, env);
@@ -238,11 +240,12 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, RuntimeFolderNotOurs,
-    ::testing::Values(RuntimeNotOursCase{"WritableByOthers", false, 0777, "may be written by other users"},
-                      RuntimeNotOursCase{"OfAnotherUser", true, 0700, "belongs to another user"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, RuntimeFolderNotOurs,
+                         ::testing::Values(RuntimeNotOursCase{"WritableByOthers", false, 0777,
+                                                              "may be written by other users"},
+                                           RuntimeNotOursCase{"OfAnotherUser", true, 0700,
+                                                              "belongs to another user"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Another user pointed at this user's folders reaches nothing of its box.
 TEST_F(StateDir, AnotherUserCannotReachTheBox)

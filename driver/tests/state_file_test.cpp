@@ -60,7 +60,7 @@ bool answersWithin(Probe& p, const std::string& cmd, const std::string& want, in
 struct NotPrivateCase {
     const char* name;
     unsigned mode;
-    bool otherOwner;  // root only: the file belongs to a throwaway user
+    bool otherOwner; // root only: the file belongs to a throwaway user
     const char* says;
 };
 
@@ -81,7 +81,8 @@ TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
     if (other) {
         ASSERT_EQ(::chown(box.statePath().c_str(), other->uid, other->gid), 0);
     }
-    const int old = ::open(box.statePath().c_str(), O_RDWR | O_CLOEXEC);  // the other user's descriptor
+    const int old =
+        ::open(box.statePath().c_str(), O_RDWR | O_CLOEXEC); // the other user's descriptor
     ASSERT_GE(old, 0);
 
     auto probe = box.probe();
@@ -101,25 +102,28 @@ TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
     ASSERT_GT(::pread(old, oldBytes.data(), oldBytes.size(), 0), 0);
     EXPECT_EQ(oldBytes.find("5551234"), std::string::npos) << "a call reached the old descriptor";
     // What the old descriptor writes reaches no program either.
-    ASSERT_EQ(::pwrite(old, std::string(cidbox::sim::kFileSize, '\x33').data(), cidbox::sim::kFileSize, 0),
+    ASSERT_EQ(::pwrite(old, std::string(cidbox::sim::kFileSize, '\x33').data(),
+                       cidbox::sim::kFileSize, 0),
               static_cast<ssize_t>(cidbox::sim::kFileSize));
     EXPECT_EQ(probe->cmd("recv 1"), "0");
     EXPECT_EQ(probe->cmd("count"), "4");
     ::close(old);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, NotPrivate,
-    ::testing::Values(NotPrivateCase{"OpenToEveryone", 0666, false, "was open to other users (mode 0666)"},
-                      NotPrivateCase{"ReadableByTheGroup", 0640, false, "was open to other users (mode 0640)"},
-                      NotPrivateCase{"OfAnotherUser", 0600, true, "belonged to another user"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, NotPrivate,
+                         ::testing::Values(NotPrivateCase{"OpenToEveryone", 0666, false,
+                                                          "was open to other users (mode 0666)"},
+                                           NotPrivateCase{"ReadableByTheGroup", 0640, false,
+                                                          "was open to other users (mode 0640)"},
+                                           NotPrivateCase{"OfAnotherUser", 0600, true,
+                                                          "belonged to another user"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- a second name is refused ----------------------------------------------
 
 struct LinkCase {
     const char* name;
-    bool boxFirst;  // the box's own file gets a second name, else another file is planted
+    bool boxFirst; // the box's own file gets a second name, else another file is planted
 };
 
 class HardLink : public ::testing::TestWithParam<LinkCase> {
@@ -164,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Links, HardLink,
 
 struct FullCase {
     const char* name;
-    bool sparseFileLeft;  // a state file of full length but no blocks, as older versions made
+    bool sparseFileLeft; // a state file of full length but no blocks, as older versions made
 };
 
 class FullFileSystem : public ::testing::TestWithParam<FullCase> {
@@ -200,9 +204,14 @@ TEST_P(FullFileSystem, GivesAMissingBoxWithOneMessageAndNoCrash)
         int status;
     };
     const Command commands[] = {
-        {{"sim", "call", "0", "123"}, 1}, {{"sim", "status"}, 1},        {{"sim", "lines", "2"}, 1},
-        {{"sim", "unplug"}, 1},           {{"sim", "plug"}, 1},          {{"status"}, 1},
-        {{"sim", "demo", "--count", "1", "--interval", "0.01"}, 1},    {{"monitor", "--seconds", "0.3"}, 0},
+        {{"sim", "call", "0", "123"}, 1},
+        {{"sim", "status"}, 1},
+        {{"sim", "lines", "2"}, 1},
+        {{"sim", "unplug"}, 1},
+        {{"sim", "plug"}, 1},
+        {{"status"}, 1},
+        {{"sim", "demo", "--count", "1", "--interval", "0.01"}, 1},
+        {{"monitor", "--seconds", "0.3"}, 0},
     };
     for (const auto& c : commands) {
         auto r = box.cidbox(c.args, env);
@@ -236,7 +245,7 @@ TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
         probes.push_back(box.probe());
         ASSERT_EQ(probes.back()->cmd("init"), "0");
     }
-    std::atomic<bool> cutting {true};
+    std::atomic<bool> cutting{true};
     std::jthread cutter([&] {
         std::mt19937 rng(7);
         while (cutting) {
@@ -244,7 +253,7 @@ TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    StopOnExit stopCutting {cutting};
+    StopOnExit stopCutting{cutting};
     // Programs poll and calls are placed while the file is cut again and again.
     for (int round = 0; round < 15; ++round) {
         box.cidbox({"sim", "call", std::to_string(round % 4), "12345"});
@@ -294,7 +303,8 @@ TEST(StateFile, RandomBytesWrittenWhileReadersPollGiveNoWrongNumber)
     BoxEnv box;
     auto r = box.stress({"--writers", "3", "--readers", "3", "--calls", "3000", "--corrupt"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("duplicated 0, torn or wrong 0, out of order 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("duplicated 0, torn or wrong 0, out of order 0"), std::string::npos)
+        << r.out;
 }
 
 // A damaged slot is dropped; the line goes on with the next call.
@@ -310,7 +320,7 @@ TEST(StateFile, ADamagedSlotIsDroppedNeverGiven)
     ASSERT_NE(at, std::string::npos);
     const int fd = ::open(box.statePath().c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, "9", 1, static_cast<off_t>(at + 3)), 1);  // one digit changed
+    ASSERT_EQ(::pwrite(fd, "9", 1, static_cast<off_t>(at + 3)), 1); // one digit changed
     ::close(fd);
     EXPECT_EQ(probe->cmd("recv 0"), "11 13800138000");
     EXPECT_EQ(probe->cmd("recv 0"), "0");
@@ -322,7 +332,7 @@ TEST(StateFile, StatusUnderAWriterIgnoringTheLockStaysWithinTheBox)
 {
     BoxEnv box;
     ASSERT_EQ(box.cidbox({"sim", "lines", "16"}).status, 0);
-    std::atomic<bool> racing {true};
+    std::atomic<bool> racing{true};
     std::jthread racer([&] {
         const int fd = ::open(box.statePath().c_str(), O_WRONLY | O_CLOEXEC);
         const unsigned char counts[] = {100, 255, 17, 0, 16, 200};
@@ -330,7 +340,7 @@ TEST(StateFile, StatusUnderAWriterIgnoringTheLockStaysWithinTheBox)
             ::pwrite(fd, &counts[i % sizeof counts], 1, offsetof(cidbox::sim::Header, config));
         ::close(fd);
     });
-    StopOnExit stopRacing {racing};
+    StopOnExit stopRacing{racing};
     const std::regex lineEntry(R"( line (\d+): )");
     for (int i = 0; i < 40; ++i) {
         auto r = box.cidbox(i % 4 == 3 ? std::vector<std::string>{"status"}

@@ -39,9 +39,12 @@ TEST_P(Threads, NoCallIsTornDoubledOrReordered)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Threads,
     ::testing::Values(
-        ThreadCase{"FourPollersInOneProcess", {"--readers", "1", "--threads", "4", "--calls", "1500"}},
-        ThreadCase{"PollersInSeveralProcesses", {"--readers", "3", "--threads", "3", "--lines", "16", "--calls", "1000"}},
-        ThreadCase{"InitAndFreeWhileOthersPoll", {"--readers", "2", "--threads", "3", "--churn", "--calls", "1500"}}),
+        ThreadCase{"FourPollersInOneProcess",
+                   {"--readers", "1", "--threads", "4", "--calls", "1500"}},
+        ThreadCase{"PollersInSeveralProcesses",
+                   {"--readers", "3", "--threads", "3", "--lines", "16", "--calls", "1000"}},
+        ThreadCase{"InitAndFreeWhileOthersPoll",
+                   {"--readers", "2", "--threads", "3", "--churn", "--calls", "1500"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

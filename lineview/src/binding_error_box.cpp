@@ -7,7 +7,7 @@
 
 namespace lineview {
 
-QString bindingErrorText(const BindingError &error)
+QString bindingErrorText(const BindingError& error)
 {
     const QString library = QString::fromStdString(error.library());
     if (error.function().empty())
@@ -16,7 +16,7 @@ QString bindingErrorText(const BindingError &error)
         .arg(library, QString::fromStdString(error.function()));
 }
 
-void showBindingError(QWidget *parent, const BindingError &error)
+void showBindingError(QWidget* parent, const BindingError& error)
 {
     std::fprintf(stderr, "lineview: %s\n", error.what());
     QMessageBox box(QMessageBox::Critical, QStringLiteral("lineview"), bindingErrorText(error),

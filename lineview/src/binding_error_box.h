@@ -12,9 +12,9 @@ class QWidget;
 namespace lineview {
 
 // The message's text, naming the missing library or function.
-QString bindingErrorText(const BindingError &error);
+QString bindingErrorText(const BindingError& error);
 
 // Prints a one-line diagnostic on stderr and shows the message modally.
-void showBindingError(QWidget *parent, const BindingError &error);
+void showBindingError(QWidget* parent, const BindingError& error);
 
 } // namespace lineview

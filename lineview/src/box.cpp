@@ -6,12 +6,11 @@
 namespace lineview {
 
 namespace {
-std::string describe(const std::string &library, const std::string &function,
-                     const std::string &detail)
+std::string describe(const std::string& library, const std::string& function,
+                     const std::string& detail)
 {
-    std::string text = function.empty()
-        ? "cannot load " + library
-        : library + " has no function " + function;
+    std::string text =
+        function.empty() ? "cannot load " + library : library + " has no function " + function;
     if (!detail.empty())
         text += ": " + detail;
     return text;
@@ -23,7 +22,6 @@ BindingError::BindingError(std::string library, std::string function, std::strin
       library_(std::move(library)),
       function_(std::move(function)),
       detail_(std::move(detail))
-{
-}
+{}
 
 } // namespace lineview

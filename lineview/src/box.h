@@ -18,7 +18,7 @@ public:
     virtual std::int32_t setType(std::int32_t type) = 0;
     virtual std::int32_t getCount() = 0;
     // buffer: the caller's bytes; the library writes a number and a zero.
-    virtual std::int32_t receiveCid(std::int32_t line, char *buffer) = 0;
+    virtual std::int32_t receiveCid(std::int32_t line, char* buffer) = 0;
     virtual std::int32_t free() = 0;
 };
 
@@ -28,9 +28,9 @@ class BindingError : public std::runtime_error {
 public:
     BindingError(std::string library, std::string function, std::string detail);
 
-    const std::string &library() const { return library_; }
-    const std::string &function() const { return function_; }
-    const std::string &detail() const { return detail_; }
+    const std::string& library() const { return library_; }
+    const std::string& function() const { return function_; }
+    const std::string& detail() const { return detail_; }
 
 private:
     std::string library_;

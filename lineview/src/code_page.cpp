@@ -7,13 +7,12 @@ namespace lineview {
 
 namespace {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 } // namespace
 
-CodePageDecoder::CodePageDecoder(const std::string &codeset)
+CodePageDecoder::CodePageDecoder(const std::string& codeset)
     : cd_(iconv_open("UTF-8", codeset.c_str()))
-{
-}
+{}
 
 CodePageDecoder::~CodePageDecoder()
 {
@@ -31,12 +30,12 @@ std::string CodePageDecoder::toUtf8(std::string_view bytes) const
         return out;
     }
 
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // start from the initial shift state
-    char *in = const_cast<char *>(bytes.data());
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr); // start from the initial shift state
+    char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     char chunk[64];
     while (inLeft > 0) {
-        char *outPtr = chunk;
+        char* outPtr = chunk;
         std::size_t outLeft = sizeof chunk;
         std::size_t done = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
         out.append(chunk, sizeof chunk - outLeft);
@@ -51,7 +50,7 @@ std::string CodePageDecoder::toUtf8(std::string_view bytes) const
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     // Flush whatever a stateful codeset still holds back.
-    char *outPtr = chunk;
+    char* outPtr = chunk;
     std::size_t outLeft = sizeof chunk;
     iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
     out.append(chunk, sizeof chunk - outLeft);

@@ -13,14 +13,14 @@ namespace lineview {
 // GB2312, as it does for Test and dial. GB18030 reads every GB2312 sequence
 // as GB2312 does, and also the GBK characters of code page 936 (as Test
 // decodes them).
-inline constexpr const char *kBoxCodeset = "GB18030";
+inline constexpr const char* kBoxCodeset = "GB18030";
 
 class CodePageDecoder {
 public:
-    explicit CodePageDecoder(const std::string &codeset);
+    explicit CodePageDecoder(const std::string& codeset);
     ~CodePageDecoder();
-    CodePageDecoder(const CodePageDecoder &) = delete;
-    CodePageDecoder &operator=(const CodePageDecoder &) = delete;
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
     // Undecodable or cut-off sequences become U+FFFD, one for each byte
     // skipped, so a broken number still shows what can be read.

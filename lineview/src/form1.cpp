@@ -14,22 +14,22 @@ namespace lineview {
 
 namespace {
 // Places a control by its twips rectangle in the form's client area.
-void placeInTwips(QWidget *control, int left, int top, int width, int height)
+void placeInTwips(QWidget* control, int left, int top, int width, int height)
 {
     control->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                          twipsToPixels(height));
 }
 
-QLabel *makeLabel(QWidget *form, const char *name, const QString &caption)
+QLabel* makeLabel(QWidget* form, const char* name, const QString& caption)
 {
-    auto *label = new QLabel(caption, form);
+    auto* label = new QLabel(caption, form);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // form labels start at their top
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop); // form labels start at their top
     return label;
 }
 } // namespace
 
-Form1::Form1(Box &box, const CodePageDecoder &decoder, QWidget *parent)
+Form1::Form1(Box& box, const CodePageDecoder& decoder, QWidget* parent)
     : QWidget(parent),
       logic_(box, *this, decoder),
       Label2(makeLabel(this, "Label2", QStringLiteral("来电号码"))),
@@ -55,7 +55,7 @@ bool Form1::FormLoad()
     try {
         logic_.FormLoad();
         return true;
-    } catch (const BindingError &error) {
+    } catch (const BindingError& error) {
         reportBindingFailure(error);
         return false;
     }
@@ -65,39 +65,39 @@ void Form1::Timer1Timer()
 {
     try {
         logic_.Timer1Timer();
-    } catch (const BindingError &error) {
+    } catch (const BindingError& error) {
         reportBindingFailure(error);
         QCoreApplication::exit(kBindingFailureExitCode);
     }
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void Form1::closeEvent(QCloseEvent* event)
 {
     try {
         logic_.FormUnload();
-    } catch (const BindingError &error) {
+    } catch (const BindingError& error) {
         reportBindingFailure(error);
         QCoreApplication::exit(kBindingFailureExitCode);
     }
     event->accept();
 }
 
-void Form1::reportBindingFailure(const BindingError &error)
+void Form1::reportBindingFailure(const BindingError& error)
 {
     bindingFailed_ = true;
-    Timer1->stop();  // no tick while the message is up, nor after it
+    Timer1->stop(); // no tick while the message is up, nor after it
     showBindingError(isVisible() ? this : nullptr, error);
 }
 
-void Form1::setLabel6Caption(const std::string &text)
+void Form1::setLabel6Caption(const std::string& text)
 {
     Label6->setText(QString::fromStdString(text));
 }
 
-void Form1::setText2Text(const std::string &text)
+void Form1::setText2Text(const std::string& text)
 {
     Text2->setText(QString::fromStdString(text));
-    Text2->setCursorPosition(0);  // a text longer than the box shows from its start
+    Text2->setCursorPosition(0); // a text longer than the box shows from its start
 }
 
 void Form1::setTimer1Interval(int milliseconds)

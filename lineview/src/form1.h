@@ -24,7 +24,7 @@ class Form1 final : public QWidget, private Form1View {
 public:
     static constexpr int kBindingFailureExitCode = 1;
 
-    Form1(Box &box, const CodePageDecoder &decoder, QWidget *parent = nullptr);
+    Form1(Box& box, const CodePageDecoder& decoder, QWidget* parent = nullptr);
 
     // The form's load event, before it is first shown. False when a box
     // function could not be bound; the error has been shown then.
@@ -36,23 +36,23 @@ public:
 
 protected:
     // The user closes the window: the form's unload event.
-    void closeEvent(QCloseEvent *event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Timer1Timer();
 
-    void setLabel6Caption(const std::string &text) override;
-    void setText2Text(const std::string &text) override;
+    void setLabel6Caption(const std::string& text) override;
+    void setText2Text(const std::string& text) override;
     void setTimer1Interval(int milliseconds) override;
 
     // Stops the ticks and shows the error; the caller ends the program.
-    void reportBindingFailure(const BindingError &error);
+    void reportBindingFailure(const BindingError& error);
 
     Form1Logic logic_;
-    QLabel *Label2;
-    QLineEdit *Text2;
-    QLabel *Label6;
-    QTimer *Timer1;
+    QLabel* Label2;
+    QLineEdit* Text2;
+    QLabel* Label6;
+    QTimer* Timer1;
     bool bindingFailed_ = false;
 };
 

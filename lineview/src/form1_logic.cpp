@@ -11,10 +11,9 @@ std::string withSignPosition(std::int16_t value)
     return (value < 0 ? "" : " ") + std::to_string(value);
 }
 
-Form1Logic::Form1Logic(Box &box, Form1View &view, const CodePageDecoder &decoder)
+Form1Logic::Form1Logic(Box& box, Form1View& view, const CodePageDecoder& decoder)
     : box_(box), view_(view), decoder_(decoder)
-{
-}
+{}
 
 void Form1Logic::FormLoad()
 {
@@ -33,7 +32,7 @@ void Form1Logic::Timer1Timer()
     if (state_ != State::Running)
         return;
     lineCount_ = low16(box_.getCount());
-    const std::int16_t bound = lineCount_;  // taken once for the whole scan
+    const std::int16_t bound = lineCount_; // taken once for the whole scan
     for (std::int16_t index = 0; index < bound; ++index) {
         const std::int16_t i = low16(box_.receiveCid(index, buffer_.data()));
         // Whatever the library wrote past its 16 bytes is not ours to keep;
@@ -41,7 +40,7 @@ void Form1Logic::Timer1Timer()
         std::fill(buffer_.begin() + kNumberBytes, buffer_.end(), '\0');
         if (i == -1) {
             view_.setText2Text(kBoxErrorText);
-            return;  // the rest of the lines wait for the next tick
+            return; // the rest of the lines wait for the next tick
         }
         if (i != 0)
             view_.setText2Text("线" + withSignPosition(index) + ":" + numberText());
@@ -51,7 +50,7 @@ void Form1Logic::Timer1Timer()
 void Form1Logic::FormUnload()
 {
     if (state_ == State::Closed)
-        return;  // the box is released once
+        return; // the box is released once
     state_ = State::Closed;
     box_.free();
     view_.setTimer1Interval(0);
@@ -59,9 +58,9 @@ void Form1Logic::FormUnload()
 
 std::string Form1Logic::numberText() const
 {
-    const char *begin = buffer_.data();
-    const void *zero = std::memchr(begin, '\0', kNumberBytes);
-    const std::size_t length = zero ? static_cast<const char *>(zero) - begin : kNumberBytes;
+    const char* begin = buffer_.data();
+    const void* zero = std::memchr(begin, '\0', kNumberBytes);
+    const std::size_t length = zero ? static_cast<const char*>(zero) - begin : kNumberBytes;
     return decoder_.toUtf8({begin, length});
 }
 

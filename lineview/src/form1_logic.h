@@ -21,8 +21,8 @@ namespace lineview {
 class Form1View {
 public:
     virtual ~Form1View() = default;
-    virtual void setLabel6Caption(const std::string &text) = 0;
-    virtual void setText2Text(const std::string &text) = 0;
+    virtual void setLabel6Caption(const std::string& text) = 0;
+    virtual void setText2Text(const std::string& text) = 0;
     // 0 stops the timer.
     virtual void setTimer1Interval(int milliseconds) = 0;
 };
@@ -32,12 +32,12 @@ std::string withSignPosition(std::int16_t value);
 
 class Form1Logic {
 public:
-    static constexpr std::int32_t kDeviceType = 4;  // LX4/KA4/LX16/KA16
+    static constexpr std::int32_t kDeviceType = 4; // LX4/KA4/LX16/KA16
     static constexpr int kTickMilliseconds = 200;
     static constexpr std::size_t kNumberBytes = CIDBOX_BUFFER_SIZE;
-    static constexpr const char *kBoxErrorText = "4路主叫号码接收盒是否安装!";
+    static constexpr const char* kBoxErrorText = "4路主叫号码接收盒是否安装!";
 
-    Form1Logic(Box &box, Form1View &view, const CodePageDecoder &decoder);
+    Form1Logic(Box& box, Form1View& view, const CodePageDecoder& decoder);
 
     void FormLoad();
     void Timer1Timer();
@@ -54,9 +54,9 @@ private:
     static std::int16_t low16(std::int32_t result) { return static_cast<std::int16_t>(result); }
     std::string numberText() const;
 
-    Box &box_;
-    Form1View &view_;
-    const CodePageDecoder &decoder_;
+    Box& box_;
+    Form1View& view_;
+    const CodePageDecoder& decoder_;
     State state_ = State::Created;
     std::int16_t lineCount_ = 0;
     // The caller-number buffer lives with the form and is never cleared:

@@ -12,28 +12,28 @@ namespace lineview {
 QString simplifiedChineseFamily()
 {
     QString family;
-    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif:lang=zh-cn"));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
     if (!pattern)
         return family;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     if (match) {
-        FcChar8 *name = nullptr;
-        FcLangSet *langs = nullptr;
+        FcChar8* name = nullptr;
+        FcLangSet* langs = nullptr;
         // Only a face that really covers Simplified Chinese will do.
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch
-            && FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch
-            && FcLangSetHasLang(langs, reinterpret_cast<const FcChar8 *>("zh-cn")) == FcLangEqual)
-            family = QString::fromUtf8(reinterpret_cast<const char *>(name));
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+            FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) == FcLangEqual)
+            family = QString::fromUtf8(reinterpret_cast<const char*>(name));
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
     return family;
 }
 
-QFont withSimplifiedChineseHan(const QFont &base)
+QFont withSimplifiedChineseHan(const QFont& base)
 {
     const QString han = simplifiedChineseFamily();
     // The face the default family resolves to ("Sans Serif" is only an
@@ -42,7 +42,8 @@ QFont withSimplifiedChineseHan(const QFont &base)
     if (han.isEmpty() || own == han)
         return base;
     QFont font = base;
-    const bool ownHasHan = QFontDatabase::writingSystems(own).contains(QFontDatabase::SimplifiedChinese);
+    const bool ownHasHan =
+        QFontDatabase::writingSystems(own).contains(QFontDatabase::SimplifiedChinese);
     font.setFamilies(ownHasHan ? QStringList{han, own} : QStringList{own, han});
     return font;
 }

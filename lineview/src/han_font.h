@@ -18,6 +18,6 @@ QString simplifiedChineseFamily();
 // text keeps the default face and Han text takes the Simplified Chinese one.
 // When the default face itself carries Han glyphs of another region, the
 // Simplified Chinese face goes first.
-QFont withSimplifiedChineseHan(const QFont &base);
+QFont withSimplifiedChineseHan(const QFont& base);
 
 } // namespace lineview

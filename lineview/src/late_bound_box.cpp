@@ -12,7 +12,7 @@ namespace lineview {
 namespace {
 std::string lastDlError()
 {
-    const char *text = dlerror();
+    const char* text = dlerror();
     return text ? text : "";
 }
 
@@ -20,14 +20,14 @@ std::string lastDlError()
 // sanitizer build, dlopen is the sanitizer's wrapper, which would make its
 // runtime the caller and hide the executable's RUNPATH; there the C
 // library's own dlopen is called, so both builds search the same folders.
-void *openLibrary(const char *name, int flags)
+void* openLibrary(const char* name, int flags)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    using DlopenFn = void *(*)(const char *, int);
+    using DlopenFn = void* (*)(const char*, int);
     static const DlopenFn libcDlopen = [] {
         DlopenFn fn = nullptr;
-        if (void *libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD)) {
-            void *address = dlsym(libc, "dlopen");
+        if (void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+            void* address = dlsym(libc, "dlopen");
             std::memcpy(&fn, &address, sizeof fn);
         }
         return fn;
@@ -39,7 +39,7 @@ void *openLibrary(const char *name, int flags)
 }
 } // namespace
 
-void *LateBoundBox::library()
+void* LateBoundBox::library()
 {
     if (handle_)
         return handle_;
@@ -49,15 +49,15 @@ void *LateBoundBox::library()
     // current directory, are dropped when the program starts (see
     // LibrarySearchPath.h); the check below makes sure of it.
     dlerror();
-    void *handle = openLibrary(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* handle = openLibrary(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw BindingError(kLibrary, {}, lastDlError());
 
     // The loader names a file found through a relative search folder by a
     // relative path: such a file came from the current directory.
-    const link_map *map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name
-        || map->l_name[0] != '/') {
+    const link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name ||
+        map->l_name[0] != '/') {
         std::string where = map && map->l_name ? map->l_name : "";
         dlclose(handle);
         throw BindingError(kLibrary, {},
@@ -67,20 +67,20 @@ void *LateBoundBox::library()
     return handle_;
 }
 
-void *LateBoundBox::symbol(const char *name)
+void* LateBoundBox::symbol(const char* name)
 {
-    void *handle = library();
+    void* handle = library();
     dlerror();
-    void *address = dlsym(handle, name);
+    void* address = dlsym(handle, name);
     if (!address)
         throw BindingError(kLibrary, name, lastDlError());
     return address;
 }
 
-template <typename Fn> Fn LateBoundBox::bound(Fn &slot, const char *name)
+template <typename Fn> Fn LateBoundBox::bound(Fn& slot, const char* name)
 {
     if (!slot) {
-        void *address = symbol(name);
+        void* address = symbol(name);
         static_assert(sizeof(Fn) == sizeof(address));
         std::memcpy(&slot, &address, sizeof slot);
     }
@@ -102,7 +102,7 @@ std::int32_t LateBoundBox::getCount()
     return bound(getCount_, "BX_GetCount")();
 }
 
-std::int32_t LateBoundBox::receiveCid(std::int32_t line, char *buffer)
+std::int32_t LateBoundBox::receiveCid(std::int32_t line, char* buffer)
 {
     return bound(receiveCid_, "BX_ReceiveCID")(line, buffer);
 }

@@ -17,8 +17,8 @@ bool namesFixedFolder(std::string_view entry)
     if (entry.starts_with('/'))
         return true;
     for (std::string_view token : {std::string_view("$ORIGIN"), std::string_view("${ORIGIN}")}) {
-        if (entry.starts_with(token)
-            && (entry.size() == token.size() || entry[token.size()] == '/'))
+        if (entry.starts_with(token) &&
+            (entry.size() == token.size() || entry[token.size()] == '/'))
             return true;
     }
     return false;
@@ -29,13 +29,12 @@ SearchPathEntries splitSearchPath(std::string_view value)
 {
     SearchPathEntries result;
     if (value.empty())
-        return result;  // an empty variable is ignored by the loader
+        return result; // an empty variable is ignored by the loader
     std::size_t start = 0;
     while (true) {
         std::size_t end = value.find_first_of(":;", start);
-        std::string_view entry = value.substr(start, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end - start);
+        std::string_view entry = value.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (namesFixedFolder(entry)) {
             if (!result.kept.empty())
                 result.kept += ':';
@@ -50,17 +49,18 @@ SearchPathEntries splitSearchPath(std::string_view value)
     return result;
 }
 
-void keepCurrentDirectoryOutOfSearchPath(char **argv)
+void keepCurrentDirectoryOutOfSearchPath(char** argv)
 {
-    const char *value = std::getenv("LD_LIBRARY_PATH");
+    const char* value = std::getenv("LD_LIBRARY_PATH");
     if (!value)
         return;
     SearchPathEntries entries = splitSearchPath(value);
     if (entries.dropped.empty())
         return;
 
-    std::string note = "lineview: ignoring LD_LIBRARY_PATH entries that name the current directory:";
-    for (const std::string &entry : entries.dropped)
+    std::string note =
+        "lineview: ignoring LD_LIBRARY_PATH entries that name the current directory:";
+    for (const std::string& entry : entries.dropped)
         note += " '" + entry + "'";
     std::fprintf(stderr, "%s\n", note.c_str());
 

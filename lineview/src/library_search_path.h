@@ -17,8 +17,8 @@
 namespace lineview {
 
 struct SearchPathEntries {
-    std::string kept;                  // the value to use, entries joined by ':'
-    std::vector<std::string> dropped;  // entries that name the current directory
+    std::string kept;                 // the value to use, entries joined by ':'
+    std::vector<std::string> dropped; // entries that name the current directory
 };
 
 // Splits an LD_LIBRARY_PATH value as the loader does (':' and ';').
@@ -28,6 +28,6 @@ SearchPathEntries splitSearchPath(std::string_view value);
 // the current directory, prints a note, removes them and re-executes the
 // program with the same arguments. Returns when there is nothing to remove
 // (or when re-executing failed, which it reports).
-void keepCurrentDirectoryOutOfSearchPath(char **argv);
+void keepCurrentDirectoryOutOfSearchPath(char** argv);
 
 } // namespace lineview

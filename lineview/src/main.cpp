@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     // Before anything else: the box library must never come from the
     // current directory.

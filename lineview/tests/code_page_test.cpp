@@ -19,7 +19,10 @@ TEST(CodePageDecoder, UnknownCodesetKeepsAscii)
 TEST(CodePageDecoder, EveryByteOfABrokenRunIsMarked)
 {
     CodePageDecoder decoder(kBoxCodeset);
-    EXPECT_EQ(decoder.toUtf8("\xFF\xFF" "1\xC4\xFA"), "\uFFFD\uFFFD" "1您");
+    EXPECT_EQ(decoder.toUtf8("\xFF\xFF"
+                             "1\xC4\xFA"),
+              "\uFFFD\uFFFD"
+              "1您");
 }
 
 } // namespace

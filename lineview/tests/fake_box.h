@@ -18,11 +18,11 @@ namespace lineview::test {
 
 struct Answer {
     std::int32_t result = 0;
-    std::optional<std::string> bytes;  // written exactly as given, nothing added
+    std::optional<std::string> bytes; // written exactly as given, nothing added
 };
 
 // A number as the library writes it: the characters and a zero byte.
-inline Answer number(const std::string &text)
+inline Answer number(const std::string& text)
 {
     return {static_cast<std::int32_t>(text.size()), text + std::string(1, '\0')};
 }
@@ -56,7 +56,7 @@ public:
         ++round_;
         return record("BX_GetCount", 0, count);
     }
-    std::int32_t receiveCid(std::int32_t line, char *buffer) override
+    std::int32_t receiveCid(std::int32_t line, char* buffer) override
     {
         if (buffer[16] != '\0')
             terminatorAlwaysThere = false;
@@ -79,16 +79,16 @@ public:
         return lines;
     }
 
-    std::size_t count(const std::string &function) const
+    std::size_t count(const std::string& function) const
     {
         std::size_t n = 0;
-        for (const Call &call : calls)
+        for (const Call& call : calls)
             n += call.function == function;
         return n;
     }
 
 private:
-    std::int32_t record(const char *function, std::int32_t arg, std::int32_t value)
+    std::int32_t record(const char* function, std::int32_t arg, std::int32_t value)
     {
         calls.push_back({function, arg});
         return value;

@@ -13,7 +13,7 @@
 namespace lineview::test {
 namespace {
 
-constexpr const char *kBoxError = "4路主叫号码接收盒是否安装!";
+constexpr const char* kBoxError = "4路主叫号码接收盒是否安装!";
 
 class RecordingView final : public Form1View {
 public:
@@ -23,12 +23,12 @@ public:
     int text2Writes = 0;
     std::vector<std::string> events;
 
-    void setLabel6Caption(const std::string &text) override
+    void setLabel6Caption(const std::string& text) override
     {
         label6 = text;
         events.push_back("label");
     }
-    void setText2Text(const std::string &text) override
+    void setText2Text(const std::string& text) override
     {
         text2 = text;
         ++text2Writes;
@@ -53,22 +53,25 @@ struct TickExpect {
 };
 
 struct TickCase {
-    const char *name;
-    std::vector<std::int32_t> counts;  // load, then one per tick
-    std::map<std::pair<int, int>, Answer> answers;  // (round, line); the first tick is round 2
+    const char* name;
+    std::vector<std::int32_t> counts;              // load, then one per tick
+    std::map<std::pair<int, int>, Answer> answers; // (round, line); the first tick is round 2
     std::string label6;
     std::vector<TickExpect> ticks;
-    const char *locale = "C.UTF-8";  // the locale the form runs in
-    std::optional<std::string> bufferAfter{};  // the 16 bytes after the last tick
+    const char* locale = "C.UTF-8";           // the locale the form runs in
+    std::optional<std::string> bufferAfter{}; // the 16 bytes after the last tick
 };
 
-void PrintTo(const TickCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Form1Ticks : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(Form1Ticks, AsksTheLinesAndShowsTheTexts)
 {
-    const TickCase &c = GetParam();
+    const TickCase& c = GetParam();
     FakeBox box;
     box.counts = c.counts;
     box.answers = c.answers;
@@ -86,10 +89,10 @@ TEST_P(Form1Ticks, AsksTheLinesAndShowsTheTexts)
         const std::size_t before = box.calls.size();
         logic.Timer1Timer();
         ASSERT_LT(before, box.calls.size());
-        EXPECT_EQ(box.calls[before].function, "BX_GetCount");  // every tick re-reads the count
+        EXPECT_EQ(box.calls[before].function, "BX_GetCount"); // every tick re-reads the count
         EXPECT_EQ(box.linesAskedSince(before), c.ticks[t].asked);
         EXPECT_EQ(view.text2, c.ticks[t].text2);
-        EXPECT_EQ(view.label6, c.label6);  // the label keeps the count read at load
+        EXPECT_EQ(view.label6, c.label6); // the label keeps the count read at load
     }
     EXPECT_TRUE(box.terminatorAlwaysThere);
     if (c.bufferAfter) {
@@ -105,68 +108,151 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TickCase{"NoLines", {0}, {}, "共 0线", {{{}, ""}, {{}, ""}}},
         TickCase{"NegativeCountAsksNoLine", {-1}, {}, "共-1线", {{{}, ""}}},
-        TickCase{"ErrorOnLine2OfFourEndsTheScan", {4},
+        TickCase{"ErrorOnLine2OfFourEndsTheScan",
+                 {4},
                  {{{2, 0}, number("111")}, {{2, 2}, result(-1)}, {{3, 3}, number("333")}},
                  "共 4线",
                  {{{0, 1, 2}, kBoxError},
                   // the next tick starts again at line 0; a 0 keeps the message
                   {{0, 1, 2, 3}, "线 3:333"}}},
-        TickCase{"ZeroKeepsTheErrorText", {4}, {{{2, 0}, result(-1)}}, "共 4线",
+        TickCase{"ZeroKeepsTheErrorText",
+                 {4},
+                 {{{2, 0}, result(-1)}},
+                 "共 4线",
                  {{{0}, kBoxError}, {{0, 1, 2, 3}, kBoxError}}},
-        TickCase{"TwoLinesInOneTickShowTheHigher", {4},
-                 {{{2, 1}, number("222")}, {{2, 3}, number("444")}}, "共 4线",
+        TickCase{"TwoLinesInOneTickShowTheHigher",
+                 {4},
+                 {{{2, 1}, number("222")}, {{2, 3}, number("444")}},
+                 "共 4线",
                  {{{0, 1, 2, 3}, "线 3:444"}}},
-        TickCase{"ZeroKeepsTheNumber", {4}, {{{2, 0}, number("123")}}, "共 4线",
+        TickCase{"ZeroKeepsTheNumber",
+                 {4},
+                 {{{2, 0}, number("123")}},
+                 "共 4线",
                  {{lines(4), "线 0:123"}, {lines(4), "线 0:123"}}},
-        TickCase{"ResultBeforeAnyNumberShowsAnEmptyNumber", {4}, {{{2, 1}, result(5)}}, "共 4线",
+        TickCase{"ResultBeforeAnyNumberShowsAnEmptyNumber",
+                 {4},
+                 {{{2, 1}, result(5)}},
+                 "共 4线",
                  {{lines(4), "线 1:"}}},
-        TickCase{"FifteenCharacters", {4}, {{{2, 2}, number("123456789012345")}}, "共 4线",
+        TickCase{"FifteenCharacters",
+                 {4},
+                 {{{2, 2}, number("123456789012345")}},
+                 "共 4线",
                  {{lines(4), "线 2:123456789012345"}}},
-        TickCase{"ShorterNumberAfterLongerOne", {4},
-                 {{{2, 0}, number("13912345678")}, {{3, 0}, number("110")}}, "共 4线",
+        TickCase{"ShorterNumberAfterLongerOne",
+                 {4},
+                 {{{2, 0}, number("13912345678")}, {{3, 0}, number("110")}},
+                 "共 4线",
                  {{lines(4), "线 0:13912345678"}, {lines(4), "线 0:110"}},
                  "C.UTF-8",
-                 std::string("110\0" "2345678\0\0\0\0\0", 16)},
-        TickCase{"BufferIsSharedAndNeverCleared", {4},
-                 {{{2, 0}, number("555123")}, {{3, 1}, result(3)}}, "共 4线",
+                 std::string("110\0"
+                             "2345678\0\0\0\0\0",
+                             16)},
+        TickCase{"BufferIsSharedAndNeverCleared",
+                 {4},
+                 {{{2, 0}, number("555123")}, {{3, 1}, result(3)}},
+                 "共 4线",
                  {{lines(4), "线 0:555123"}, {lines(4), "线 1:555123"}}},
-        TickCase{"SixteenBytesWithoutZero", {4}, {{{2, 0}, result(16, sixteenA)}}, "共 4线",
+        TickCase{"SixteenBytesWithoutZero",
+                 {4},
+                 {{{2, 0}, result(16, sixteenA)}},
+                 "共 4线",
                  {{lines(4), "线 0:" + sixteenA}}},
-        TickCase{"LibraryWritingPastSixteenBytes", {4},
-                 {{{2, 0}, result(40, std::string(40, 'B'))}, {{3, 0}, number("12")}}, "共 4线",
+        TickCase{"LibraryWritingPastSixteenBytes",
+                 {4},
+                 {{{2, 0}, result(40, std::string(40, 'B'))}, {{3, 0}, number("12")}},
+                 "共 4线",
                  {{lines(4), "线 0:" + std::string(16, 'B')}, {lines(4), "线 0:12"}}},
-        TickCase{"CountChangesFromTheNextTick", {2, 2, 4, 1}, {{{4, 0}, number("7")}}, "共 2线",
+        TickCase{"CountChangesFromTheNextTick",
+                 {2, 2, 4, 1},
+                 {{{4, 0}, number("7")}},
+                 "共 2线",
                  {{{0, 1}, ""}, {{0, 1, 2, 3}, ""}, {{0}, "线 0:7"}}},
         TickCase{"Count65536AsksNoLine", {65536}, {}, "共 0线", {{{}, ""}}},
         TickCase{"Count40000IsNegative", {40000}, {}, "共-25536线", {{{}, ""}}},
         TickCase{"OnlyTheLow16BitsOfTheCount", {0x10004}, {}, "共 4线", {{lines(4), ""}}},
-        TickCase{"HighestIndexWithoutOverflow", {32767}, {{{2, 32766}, number("9")}},
-                 "共 32767线", {{lines(32767), "线 32766:9"}}},
-        TickCase{"Result65535IsTheBoxError", {4}, {{{2, 1}, result(65535)}}, "共 4线",
+        TickCase{"HighestIndexWithoutOverflow",
+                 {32767},
+                 {{{2, 32766}, number("9")}},
+                 "共 32767线",
+                 {{lines(32767), "线 32766:9"}}},
+        TickCase{"Result65535IsTheBoxError",
+                 {4},
+                 {{{2, 1}, result(65535)}},
+                 "共 4线",
                  {{{0, 1}, kBoxError}}},
-        TickCase{"Result65536IsNothingNew", {4}, {{{2, 1}, result(65536, number("1").bytes)}},
-                 "共 4线", {{lines(4), ""}}},
-        TickCase{"ResultWithHighBitsIsANumber", {4}, {{{2, 1}, result(0x70003, number("abc").bytes)}},
-                 "共 4线", {{lines(4), "线 1:abc"}}},
+        TickCase{"Result65536IsNothingNew",
+                 {4},
+                 {{{2, 1}, result(65536, number("1").bytes)}},
+                 "共 4线",
+                 {{lines(4), ""}}},
+        TickCase{"ResultWithHighBitsIsANumber",
+                 {4},
+                 {{{2, 1}, result(0x70003, number("abc").bytes)}},
+                 "共 4线",
+                 {{lines(4), "线 1:abc"}}},
         // The box's bytes are GB2312 whatever the locale's codeset.
-        TickCase{"Gb2312BytesUnderAGb2312Locale", {4}, {{{2, 1}, number("\xC4\xFA\xBA\xC3" "110")}},
-                 "共 4线", {{lines(4), "线 1:您好110"}}, "zh_CN.GB2312"},
-        TickCase{"Gb2312BytesUnderZhCnUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
-                 "共 4线", {{lines(4), "线 0:测试123"}}, "zh_CN.UTF-8"},
-        TickCase{"Gb2312BytesUnderEnUsUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
-                 "共 4线", {{lines(4), "线 0:测试123"}}, "en_US.UTF-8"},
-        TickCase{"Gb2312BytesUnderDeDeUtf8", {4}, {{{2, 0}, number("\xB2\xE2\xCA\xD4" "123")}},
-                 "共 4线", {{lines(4), "线 0:测试123"}}, "de_DE.UTF-8"},
-        TickCase{"Gb2312BytesUnderC", {4}, {{{2, 0}, number("\xC4\xFA" "1")}}, "共 4线",
-                 {{lines(4), "线 0:您1"}}, "C"},
-        TickCase{"GbkCharacterOutsideGb2312", {4}, {{{2, 0}, number("\x81\x40" "1")}}, "共 4线",
+        TickCase{"Gb2312BytesUnderAGb2312Locale",
+                 {4},
+                 {{{2, 1},
+                   number("\xC4\xFA\xBA\xC3"
+                          "110")}},
+                 "共 4线",
+                 {{lines(4), "线 1:您好110"}},
+                 "zh_CN.GB2312"},
+        TickCase{"Gb2312BytesUnderZhCnUtf8",
+                 {4},
+                 {{{2, 0},
+                   number("\xB2\xE2\xCA\xD4"
+                          "123")}},
+                 "共 4线",
+                 {{lines(4), "线 0:测试123"}},
+                 "zh_CN.UTF-8"},
+        TickCase{"Gb2312BytesUnderEnUsUtf8",
+                 {4},
+                 {{{2, 0},
+                   number("\xB2\xE2\xCA\xD4"
+                          "123")}},
+                 "共 4线",
+                 {{lines(4), "线 0:测试123"}},
+                 "en_US.UTF-8"},
+        TickCase{"Gb2312BytesUnderDeDeUtf8",
+                 {4},
+                 {{{2, 0},
+                   number("\xB2\xE2\xCA\xD4"
+                          "123")}},
+                 "共 4线",
+                 {{lines(4), "线 0:测试123"}},
+                 "de_DE.UTF-8"},
+        TickCase{"Gb2312BytesUnderC",
+                 {4},
+                 {{{2, 0},
+                   number("\xC4\xFA"
+                          "1")}},
+                 "共 4线",
+                 {{lines(4), "线 0:您1"}},
+                 "C"},
+        TickCase{"GbkCharacterOutsideGb2312",
+                 {4},
+                 {{{2, 0},
+                   number("\x81\x40"
+                          "1")}},
+                 "共 4线",
                  {{lines(4), "线 0:丂1"}}},
-        TickCase{"Gb2312CharacterCutOffAtSixteenBytes", {4},
-                 {{{2, 0}, result(16, "123456789012345\xC4")}}, "共 4线",
+        TickCase{"Gb2312CharacterCutOffAtSixteenBytes",
+                 {4},
+                 {{{2, 0}, result(16, "123456789012345\xC4")}},
+                 "共 4线",
                  {{lines(4), "线 0:123456789012345\uFFFD"}}},
-        TickCase{"BytesInvalidInTheCodePage", {4}, {{{2, 0}, number("\xFF" "12")}}, "共 4线",
+        TickCase{"BytesInvalidInTheCodePage",
+                 {4},
+                 {{{2, 0},
+                   number("\xFF"
+                          "12")}},
+                 "共 4线",
                  {{lines(4), "线 0:\uFFFD12"}}}),
-    [](const ::testing::TestParamInfo<TickCase> &p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<TickCase>& p) { return std::string(p.param.name); });
 
 // The life of the form: load, ticks, unload.
 class Form1Lifecycle : public ::testing::Test {
@@ -179,7 +265,7 @@ protected:
     std::vector<std::string> functions() const
     {
         std::vector<std::string> names;
-        for (const auto &call : box.calls)
+        for (const auto& call : box.calls)
             names.push_back(call.function);
         return names;
     }
@@ -209,8 +295,8 @@ TEST_F(Form1Lifecycle, UnloadFreesOnceStopsTheTimerAndEndsTheTicks)
     EXPECT_EQ(view.events.back(), "timer 0");
     const std::size_t calls = box.calls.size();
 
-    logic.Timer1Timer();  // a tick already queued when the window closed
-    logic.FormUnload();   // a second close
+    logic.Timer1Timer(); // a tick already queued when the window closed
+    logic.FormUnload();  // a second close
     EXPECT_EQ(box.calls.size(), calls);
     EXPECT_EQ(box.count("BX_Free"), 1U);
 }
@@ -220,7 +306,7 @@ public:
     std::int32_t init() override { return 0; }
     std::int32_t setType(std::int32_t) override { return 0; }
     std::int32_t getCount() override { return 4; }
-    std::int32_t receiveCid(std::int32_t, char *) override
+    std::int32_t receiveCid(std::int32_t, char*) override
     {
         throw BindingError("libcidbox.so.1", "BX_ReceiveCID", "");
     }
@@ -236,7 +322,7 @@ TEST(Form1BindingFailure, ReachesTheWindowAndFreesAtMostOnce)
     logic.FormLoad();
     EXPECT_THROW(logic.Timer1Timer(), BindingError);
     EXPECT_THROW(logic.FormUnload(), BindingError);
-    EXPECT_NO_THROW(logic.FormUnload());  // never asked a second time
+    EXPECT_NO_THROW(logic.FormUnload()); // never asked a second time
 }
 
 TEST(SignPosition, SpaceForZeroAndPositiveMinusForNegative)

@@ -12,8 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ protected:
     CodePageDecoder decoder{kBoxCodeset};
     Form1 form{box, decoder};
 
-    template <typename T> T *control(const char *name)
+    template <typename T> T* control(const char* name)
     {
-        T *widget = form.findChild<T *>(QString::fromLatin1(name));
+        T* widget = form.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
@@ -39,25 +39,26 @@ TEST_F(Form1Widget, ControlsAndLayoutInTwips)
 {
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "4路主叫号码接收盒演示程序 - VB环境");
-    EXPECT_EQ(form.size(), QSize(369, 167));  // 5535 x 2505 twips
+    EXPECT_EQ(form.size(), QSize(369, 167)); // 5535 x 2505 twips
 
     struct Expected {
-        const char *name;
+        const char* name;
         QRect pixels;
     };
-    for (const Expected &e : {Expected{"Label2", {16, 56, 81, 17}}, Expected{"Text2", {88, 56, 153, 25}},
-                              Expected{"Label6", {272, 56, 41, 33}}}) {
-        QWidget *widget = control<QWidget>(e.name);
+    for (const Expected& e :
+         {Expected{"Label2", {16, 56, 81, 17}}, Expected{"Text2", {88, 56, 153, 25}},
+          Expected{"Label6", {272, 56, 41, 33}}}) {
+        QWidget* widget = control<QWidget>(e.name);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), e.pixels) << e.name;
     }
     EXPECT_EQ(control<QLabel>("Label2")->text(), "来电号码");
     EXPECT_EQ(control<QLabel>("Label6")->text(), "共0线");
-    QLineEdit *text2 = control<QLineEdit>("Text2");
+    QLineEdit* text2 = control<QLineEdit>("Text2");
     EXPECT_TRUE(text2->text().isEmpty());
     EXPECT_FALSE(text2->isReadOnly());
     EXPECT_FALSE(control<QTimer>("Timer1")->isActive());
-    EXPECT_TRUE(box.calls.empty());  // nothing of the box before the load event
+    EXPECT_TRUE(box.calls.empty()); // nothing of the box before the load event
 }
 
 TEST_F(Form1Widget, LoadTicksAndCloseDriveTheBox)
@@ -65,21 +66,21 @@ TEST_F(Form1Widget, LoadTicksAndCloseDriveTheBox)
     box.answers[{3, 1}] = number("13912345678");
     ASSERT_TRUE(form.FormLoad());
     EXPECT_EQ(control<QLabel>("Label6")->text(), "共 4线");
-    QTimer *timer = control<QTimer>("Timer1");
+    QTimer* timer = control<QTimer>("Timer1");
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 200);
 
     form.show();
-    QLineEdit *text2 = control<QLineEdit>("Text2");
+    QLineEdit* text2 = control<QLineEdit>("Text2");
     EXPECT_TRUE(QTest::qWaitFor([&] { return text2->text() == "线 1:13912345678"; }, 5000));
-    EXPECT_EQ(text2->cursorPosition(), 0);  // shown from its start
+    EXPECT_EQ(text2->cursorPosition(), 0); // shown from its start
 
-    form.close();  // the user closes the window
+    form.close(); // the user closes the window
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(box.count("BX_Free"), 1U);
     const std::size_t calls = box.calls.size();
     QTest::qWait(450);
-    EXPECT_EQ(box.calls.size(), calls);  // no tick after the unload
+    EXPECT_EQ(box.calls.size(), calls); // no tick after the unload
     EXPECT_FALSE(form.bindingFailed());
 }
 
@@ -88,7 +89,7 @@ public:
     std::int32_t init() override { return 0; }
     std::int32_t setType(std::int32_t) override { return 0; }
     std::int32_t getCount() override { return 4; }
-    std::int32_t receiveCid(std::int32_t, char *) override
+    std::int32_t receiveCid(std::int32_t, char*) override
     {
         ++asks;
         throw BindingError("libcidbox.so.1", "BX_ReceiveCID", "undefined symbol: BX_ReceiveCID");
@@ -106,9 +107,9 @@ TEST(Form1BindingFailure, MessageNamesTheFunctionAndTheTicksStop)
     form.show();
 
     QString shown;
-    QTimer dismiss;  // answers the modal message once it is up
+    QTimer dismiss; // answers the modal message once it is up
     QObject::connect(&dismiss, &QTimer::timeout, [&] {
-        if (auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shown = message->text();
             message->button(QMessageBox::Ok)->click();
         }
@@ -117,20 +118,20 @@ TEST(Form1BindingFailure, MessageNamesTheFunctionAndTheTicksStop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.bindingFailed() && !shown.isEmpty(); }, 5000));
     EXPECT_TRUE(shown.contains("BX_ReceiveCID")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("libcidbox.so.1")) << shown.toStdString();
-    EXPECT_FALSE(form.findChild<QTimer *>("Timer1")->isActive());
+    EXPECT_FALSE(form.findChild<QTimer*>("Timer1")->isActive());
     QTest::qWait(450);
-    EXPECT_EQ(box.asks, 1);  // no tick while or after the message was up
+    EXPECT_EQ(box.asks, 1); // no tick while or after the message was up
 }
 
 // The family each piece of `text` is drawn with in `font`.
-QStringList facesOf(const QString &text, const QFont &font)
+QStringList facesOf(const QString& text, const QFont& font)
 {
     QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
     QStringList faces;
-    for (const QGlyphRun &run : layout.glyphRuns())
+    for (const QGlyphRun& run : layout.glyphRuns())
         faces << run.rawFont().familyName();
     return faces;
 }
@@ -149,7 +150,7 @@ TEST(HanFont, HanInSimplifiedChineseFormsLatinInTheDefaultFace)
 } // namespace
 } // namespace lineview::test
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -9,19 +9,22 @@ namespace lineview {
 namespace {
 
 struct PathCase {
-    const char *name;
-    const char *value;
+    const char* name;
+    const char* value;
     std::string kept;
     std::vector<std::string> dropped;
 };
 
-void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitSearchPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SplitSearchPath, KeepsOnlyFixedFolders)
 {
-    const PathCase &c = GetParam();
+    const PathCase& c = GetParam();
     const SearchPathEntries entries = splitSearchPath(c.value);
     EXPECT_EQ(entries.kept, c.kept);
     EXPECT_EQ(entries.dropped, c.dropped);
@@ -33,15 +36,16 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"EmptyVariableIsIgnoredByTheLoader", "", "", {}},
         PathCase{"AbsoluteFoldersKeptInOrder", "/a/lib:/b", "/a/lib:/b", {}},
         PathCase{"LoneColonIsTwoEmptyEntries", ":", "", {"", ""}},
-        PathCase{"LeadingColon", ":/a", "/a", {""}},
-        PathCase{"TrailingColon", "/a:", "/a", {""}},
-        PathCase{"DoubleColonInside", "/a::/b", "/a:/b", {""}},
-        PathCase{"Dot", ".", "", {"."}},
+        PathCase{"LeadingColon", ":/a", "/a", {""}}, PathCase{"TrailingColon", "/a:", "/a", {""}},
+        PathCase{"DoubleColonInside", "/a::/b", "/a:/b", {""}}, PathCase{"Dot", ".", "", {"."}},
         PathCase{"RelativeFolders", "lib:../lib:/c", "/c", {"lib", "../lib"}},
         PathCase{"SemicolonSeparates", "/a;lib;/b", "/a:/b", {"lib"}},
-        PathCase{"OriginIsTheExecutablesFolder", "$ORIGIN/../lib:${ORIGIN}", "$ORIGIN/../lib:${ORIGIN}", {}},
+        PathCase{"OriginIsTheExecutablesFolder",
+                 "$ORIGIN/../lib:${ORIGIN}",
+                 "$ORIGIN/../lib:${ORIGIN}",
+                 {}},
         PathCase{"OriginLookalikeIsRelative", "$ORIGINAL/lib:$LIB", "", {"$ORIGINAL/lib", "$LIB"}}),
-    [](const ::testing::TestParamInfo<PathCase> &p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace lineview

@@ -27,8 +27,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cidbox_scale_icon: cannot read %s\n", argv[1]);
         return 1;
     }
-    const QImage out = in.convertToFormat(QImage::Format_ARGB32)
-                           .scaled(in.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage out =
+        in.convertToFormat(QImage::Format_ARGB32)
+            .scaled(in.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!out.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
         std::fprintf(stderr, "cidbox_scale_icon: cannot write %s\n", argv[3]);
         return 1;

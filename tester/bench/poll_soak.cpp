@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     std::printf("%10s %12s %8s %10s\n", "tick", "lines added", "list", "RSS KiB");
     for (long t = 1; t <= ticks; ++t) {
         poll.run(lineCount);
-        QApplication::processEvents();   // layout and repaint, as between real ticks
+        QApplication::processEvents(); // layout and repaint, as between real ticks
         if (t == 1000)
             warmKiB = residentKiB();
         if (t % 10000 == 0 || t == ticks) {
@@ -121,10 +121,12 @@ int main(int argc, char** argv)
         }
     }
     const long endKiB = residentKiB();
-    std::printf("ticks %ld (%d calling lines a tick), lines added %ld, resets %ld, most lines in the list %d (limit %d)\n",
+    std::printf("ticks %ld (%d calling lines a tick), lines added %ld, resets %ld, most lines in "
+                "the list %d (limit %d)\n",
                 ticks, calling, log.appended, log.clears, log.most, tester::PollTick::kListLimit);
     if (warmKiB > 0)
-        std::printf("RSS KiB: at start %ld, after 1000 ticks %ld, at end %ld (%+ld since tick 1000), peak %ld\n",
+        std::printf("RSS KiB: at start %ld, after 1000 ticks %ld, at end %ld (%+ld since tick "
+                    "1000), peak %ld\n",
                     startKiB, warmKiB, endKiB, endKiB - warmKiB, peakKiB);
     else
         std::printf("RSS KiB: at start %ld, at end %ld, peak %ld\n", startKiB, endKiB, peakKiB);

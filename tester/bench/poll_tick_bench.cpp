@@ -18,7 +18,10 @@
 namespace tester::bench {
 namespace {
 
-QString timeText() { return QStringLiteral("14:03:27"); }
+QString timeText()
+{
+    return QStringLiteral("14:03:27");
+}
 
 void fill(QListWidget& list, int lines)
 {
@@ -27,8 +30,7 @@ void fill(QListWidget& list, int lines)
         list.addItem(QStringLiteral("line %1").arg(k));
 }
 
-template <class TheBox>
-void tickIntoMemory(benchmark::State& state)
+template <class TheBox> void tickIntoMemory(benchmark::State& state)
 {
     TheBox box;
     MemoryLog log(399);
@@ -63,15 +65,42 @@ void tickIntoListWidget(benchmark::State& state, bool withRepaint, bool uniformR
     }
 }
 
-void BM_SixteenNumbers_MemoryLog(benchmark::State& s) { tickIntoMemory<EveryLineCallingBox>(s); }
-void BM_SixteenNumbers_ListWidget(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, false); }
-void BM_SixteenNumbers_ListWidgetRepaint(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, true); }
-void BM_SixteenNumbers_ListWidgetUniformRows(benchmark::State& s) { tickIntoListWidget<EveryLineCallingBox>(s, false, true); }
-void BM_OneNumber_MemoryLog(benchmark::State& s) { tickIntoMemory<OneLineCallingBox>(s); }
-void BM_OneNumber_ListWidget(benchmark::State& s) { tickIntoListWidget<OneLineCallingBox>(s, false); }
-void BM_OneNumber_ListWidgetUniformRows(benchmark::State& s) { tickIntoListWidget<OneLineCallingBox>(s, false, true); }
-void BM_Idle_MemoryLog(benchmark::State& s) { tickIntoMemory<IdleBox>(s); }
-void BM_Idle_ListWidget(benchmark::State& s) { tickIntoListWidget<IdleBox>(s, false); }
+void BM_SixteenNumbers_MemoryLog(benchmark::State& s)
+{
+    tickIntoMemory<EveryLineCallingBox>(s);
+}
+void BM_SixteenNumbers_ListWidget(benchmark::State& s)
+{
+    tickIntoListWidget<EveryLineCallingBox>(s, false);
+}
+void BM_SixteenNumbers_ListWidgetRepaint(benchmark::State& s)
+{
+    tickIntoListWidget<EveryLineCallingBox>(s, true);
+}
+void BM_SixteenNumbers_ListWidgetUniformRows(benchmark::State& s)
+{
+    tickIntoListWidget<EveryLineCallingBox>(s, false, true);
+}
+void BM_OneNumber_MemoryLog(benchmark::State& s)
+{
+    tickIntoMemory<OneLineCallingBox>(s);
+}
+void BM_OneNumber_ListWidget(benchmark::State& s)
+{
+    tickIntoListWidget<OneLineCallingBox>(s, false);
+}
+void BM_OneNumber_ListWidgetUniformRows(benchmark::State& s)
+{
+    tickIntoListWidget<OneLineCallingBox>(s, false, true);
+}
+void BM_Idle_MemoryLog(benchmark::State& s)
+{
+    tickIntoMemory<IdleBox>(s);
+}
+void BM_Idle_ListWidget(benchmark::State& s)
+{
+    tickIntoListWidget<IdleBox>(s, false);
+}
 
 BENCHMARK(BM_SixteenNumbers_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListWidget)->Unit(benchmark::kMicrosecond);

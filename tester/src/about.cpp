@@ -8,8 +8,7 @@ namespace tester {
 
 TFormAbout* FormAbout = nullptr;
 
-TFormAbout::TFormAbout(QWidget* parent)
-    : ModalForm(parent)
+TFormAbout::TFormAbout(QWidget* parent) : ModalForm(parent)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("关于测试程序"));
@@ -28,7 +27,7 @@ TFormAbout::TFormAbout(QWidget* parent)
     Image1 = new QLabel(bsSkinPanel2);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 8, 65, 57);
-    Image1->setScaledContents(true);   // the 64 x 56 picture stretched to the control
+    Image1->setScaledContents(true); // the 64 x 56 picture stretched to the control
     Image1->setPixmap(QPixmap(QStringLiteral(":/tester/about.bmp")));
 
     bsSkinButtonLabel31 = new SkinButtonLabel(QStringLiteral("测试程序"), bsSkinPanel2);
@@ -54,7 +53,7 @@ TFormAbout::TFormAbout(QWidget* parent)
 
 void TFormAbout::SpeedButton2Click()
 {
-    close();   // a closed modal window ends its showing with mrCancel
+    close(); // a closed modal window ends its showing with mrCancel
 }
 
 } // namespace tester

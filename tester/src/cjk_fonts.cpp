@@ -11,10 +11,9 @@ namespace {
 
 // Simplified Chinese faces: the serif ones stand in for 宋体, the sans one
 // where no serif face is installed.
-const QStringList kSongSubstitutes {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                                    QStringLiteral("Noto Serif CJK SC"),
-                                    QStringLiteral("AR PL UMing CN"),
-                                    QStringLiteral("Noto Sans CJK SC")};
+const QStringList kSongSubstitutes{
+    QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+    QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC")};
 
 } // namespace
 
@@ -43,7 +42,7 @@ QFont songFont(int pixelSize, bool bold)
     QFont font;
     // 宋体 first; the list keeps the Simplified Chinese forms even where the
     // substitution table is not consulted.
-    QStringList families {QString::fromUtf8(kSongFace)};
+    QStringList families{QString::fromUtf8(kSongFace)};
     families << kSongSubstitutes;
     font.setFamilies(families);
     font.setPixelSize(pixelSize);

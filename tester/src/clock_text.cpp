@@ -109,7 +109,7 @@ QString mediumTimeFormat(const QLocale& locale)
     const QString shortFormat = locale.timeFormat(QLocale::ShortFormat);
     qsizetype end = 0;
     if (findRun(shortFormat, 0, u"s", &end) >= 0)
-        return shortFormat;   // already shows the seconds
+        return shortFormat; // already shows the seconds
 
     qsizetype hourEnd = 0, minuteEnd = 0;
     const qsizetype hour = findRun(shortFormat, 0, u"hH", &hourEnd);
@@ -161,13 +161,13 @@ QString localTimeText()
     static time_t shownSecond = -1;
     static unsigned shownGeneration = 0;
     static QString text;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const TimeFormat& format = timeFormat();
     if (now.tv_sec == shownSecond && format.generation == shownGeneration)
         return text;
     tzset();
-    tm local {};
+    tm local{};
     if (!localtime_r(&now.tv_sec, &local))
         return {};
     shownSecond = now.tv_sec;

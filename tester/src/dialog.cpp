@@ -39,8 +39,7 @@ TransparentButton* makeButton(const QString& name, const QString& text, const QS
 
 } // namespace
 
-TFormDialog::TFormDialog(QWidget* parent)
-    : ModalForm(parent)
+TFormDialog::TFormDialog(QWidget* parent) : ModalForm(parent)
 {
     setObjectName(QStringLiteral("FormDialog"));
     setWindowTitle(QStringLiteral("提示信息"));
@@ -100,7 +99,7 @@ void ShowErrorMessage(QString message)
     FormDialog->ButtonClose->setVisible(true);
     FormDialog->ButtonOk->setVisible(false);
     FormDialog->ButtonCancel->setVisible(false);
-    FormDialog->showModal();   // 7 from ButtonClose, 2 from the close box: both ignored
+    FormDialog->showModal(); // 7 from ButtonClose, 2 from the close box: both ignored
 }
 
 } // namespace tester

@@ -41,7 +41,7 @@ InstanceLock::Result SessionInstanceLock::lockFile(const std::string& dir)
         ::close(fd);
         return error == EWOULDBLOCK ? Result::AlreadyHeld : Result::Failed;
     }
-    fd_ = fd;   // kept open until the process ends, like the mutex handle
+    fd_ = fd; // kept open until the process ends, like the mutex handle
     return Result::Acquired;
 }
 
@@ -50,7 +50,7 @@ InstanceLock::Result SessionInstanceLock::bindAbstractSocket()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Result::Failed;
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // Abstract names start with a zero byte and are not files; the uid keeps
     // users apart.

@@ -23,7 +23,7 @@ public:
 class SessionInstanceLock final : public InstanceLock {
 public:
     explicit SessionInstanceLock(std::string name = "RunOnlyOneInstance");
-    ~SessionInstanceLock() override = default;   // the descriptor stays open on purpose
+    ~SessionInstanceLock() override = default; // the descriptor stays open on purpose
     SessionInstanceLock(const SessionInstanceLock&) = delete;
     SessionInstanceLock& operator=(const SessionInstanceLock&) = delete;
 

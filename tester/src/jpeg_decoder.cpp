@@ -2,7 +2,7 @@
 #include "jpeg_decoder.h"
 
 #include <csetjmp>
-#include <cstdio>   // jpeglib.h needs FILE and size_t first
+#include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <cstring>
 
 #include <jpeglib.h>
@@ -55,9 +55,8 @@ bool decodeInto(QImage& image, const unsigned char* data, unsigned long size)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, size);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK
-        || info.image_width == 0 || info.image_height == 0
-        || info.image_width > kMaxSide || info.image_height > kMaxSide) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
+        info.image_height == 0 || info.image_width > kMaxSide || info.image_height > kMaxSide) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -76,7 +75,7 @@ bool decodeInto(QImage& image, const unsigned char* data, unsigned long size)
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
-            break;   // suspended: the stream ended early
+            break; // suspended: the stream ended early
     }
     const bool complete = info.output_scanline == info.output_height;
     if (complete)

@@ -17,15 +17,16 @@ int main(int argc, char** argv)
     try {
         app.initialize();
         // The main window first, then the two boxes; all live to the end.
-        auto form1 = std::make_unique<tester::TForm1>(std::make_unique<tester::LibraryBox>(),
-                                                      std::make_unique<tester::SessionInstanceLock>());
+        auto form1 =
+            std::make_unique<tester::TForm1>(std::make_unique<tester::LibraryBox>(),
+                                             std::make_unique<tester::SessionInstanceLock>());
         tester::Form1 = form1.get();
         auto formDialog = std::make_unique<tester::TFormDialog>();
         tester::FormDialog = formDialog.get();
         auto formAbout = std::make_unique<tester::TFormAbout>();
         tester::FormAbout = formAbout.get();
 
-        form1->show();   // FormShow follows from the message loop
+        form1->show(); // FormShow follows from the message loop
         app.exec();
     } catch (const std::exception& error) {
         app.showException(QString::fromUtf8(error.what()));

@@ -22,7 +22,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QStringList kInitialLines {
+const QStringList kInitialLines{
     QString(),
     QStringLiteral("本测试程序用来主叫号码接收褐的基本功能"),
     QStringLiteral("自动测试过程如下："),
@@ -32,13 +32,13 @@ const QStringList kInitialLines {
     QStringLiteral("开始自动测试......"),
 };
 
-const QStringList kDeviceTypes {QStringLiteral("KA1/LX1"), QStringLiteral("KA2/LX2"),
-                                QStringLiteral("BX1/BX4"), QStringLiteral("LX4/KA4/LX16/KA16")};
+const QStringList kDeviceTypes{QStringLiteral("KA1/LX1"), QStringLiteral("KA2/LX2"),
+                               QStringLiteral("BX1/BX4"), QStringLiteral("LX4/KA4/LX16/KA16")};
 
 // Design rectangles in the client area (358 x 438 above the status bar).
 constexpr int kClientHeight = 465 - 27;
-constexpr QRect kGroupBox {12, 8, 341, 316};
-constexpr QRect kPanel6 {13, 20, 316, 284};
+constexpr QRect kGroupBox{12, 8, 341, 316};
+constexpr QRect kPanel6{13, 20, 316, 284};
 
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
@@ -50,10 +50,11 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                              | Qt::WindowCloseButtonHint),
-      box_(std::move(box)), lock_(std::move(lock))
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      box_(std::move(box)),
+      lock_(std::move(lock))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("LX1/2/4 路主叫号码接收盒测试 V1.01"));
@@ -165,7 +166,7 @@ void TForm1::createControls()
     Label3->setFont(songFont(15));
     setColour(Label3, QPalette::WindowText, colours::red);
     Label3->move(12, 368);
-    Label3->adjustSize();   // sized to its text
+    Label3->adjustSize(); // sized to its text
 
     bsSkinRadioGroup1 = new SkinRadioGroup(client);
     bsSkinRadioGroup1->setObjectName(QStringLiteral("bsSkinRadioGroup1"));
@@ -269,7 +270,7 @@ void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (shown_)
-        return;   // restored after minimising: FormShow ran already
+        return; // restored after minimising: FormShow ran already
     shown_ = true;
     centreOnScreen(this);
     // FormShow runs from the message loop, once the window is up.
@@ -310,7 +311,7 @@ void TForm1::N5Click()
 
 void TForm1::N7Click()
 {
-    FormAbout->showModal();   // the result is of no interest
+    FormAbout->showModal(); // the result is of no interest
 }
 
 void TForm1::Timer3Timer()

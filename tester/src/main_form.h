@@ -41,14 +41,13 @@ class TForm1 : public QMainWindow, private StartUpWindow {
     Q_OBJECT
 public:
     // The design size of the client area and of the status bar in it.
-    static constexpr QSize kClientSize {358, 465};
+    static constexpr QSize kClientSize{358, 465};
     static constexpr int kStatusBarHeight = 27;
 
-    TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock,
-           QWidget* parent = nullptr);
+    TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QWidget* client;   // the client area above the status bar
+    QWidget* client; // the client area above the status bar
     QGroupBox* GroupBoxHardware;
     BevelPanel* Panel6;
     QListWidget* LBMsg;
@@ -106,7 +105,7 @@ private:
     std::unique_ptr<StartUp> startUp_;
     int32_t lineCount_ = 0;
     bool shown_ = false;
-    QString shownTime_;   // the time text panel 1 shows
+    QString shownTime_; // the time text panel 1 shows
 };
 
 // The main window of the program.

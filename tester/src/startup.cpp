@@ -23,8 +23,7 @@ void applyDeviceType(Box& box, int index)
 
 StartUp::StartUp(Box& box, InstanceLock& lock, StartUpWindow& window)
     : box_(box), lock_(lock), window_(window)
-{
-}
+{}
 
 void StartUp::formShow(int32_t& lineCount)
 {

@@ -18,9 +18,9 @@ namespace tester {
 class StartUpWindow {
 public:
     virtual ~StartUpWindow() = default;
-    virtual void showErrorMessage(const QString& message) = 0;   // returns once dismissed
-    virtual void closeMainWindow() = 0;        // the program ends back in the message loop
-    virtual int deviceTypeIndex() const = 0;   // selected item of the device-type group
+    virtual void showErrorMessage(const QString& message) = 0; // returns once dismissed
+    virtual void closeMainWindow() = 0;      // the program ends back in the message loop
+    virtual int deviceTypeIndex() const = 0; // selected item of the device-type group
     virtual void setLineCountText(const QString& text) = 0;
     virtual void startPolling() = 0;
 };

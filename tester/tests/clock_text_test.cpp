@@ -50,7 +50,7 @@ struct ClockCase {
     const char* all;
     const char* time;
     const char* lang;
-    const char* expected;   // for 14:03:27
+    const char* expected; // for 14:03:27
 };
 
 class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
@@ -65,19 +65,19 @@ TEST_P(ClockTextTest, MediumFormatOfTheLocaleInForce)
 INSTANTIATE_TEST_SUITE_P(
     Clock, ClockTextTest,
     ::testing::Values(
-        ClockCase {"Chinese", nullptr, nullptr, "zh_CN.UTF-8", "14:03:27"},
-        ClockCase {"German", nullptr, nullptr, "de_DE.UTF-8", "14:03:27"},
-        ClockCase {"AmericanEnglish", nullptr, nullptr, "en_US.UTF-8", "2:03:27 PM"},
-        ClockCase {"ChineseGb2312", nullptr, nullptr, "zh_CN.GB2312", "14:03:27"},
-        ClockCase {"Korean", nullptr, nullptr, "ko_KR.UTF-8", "오후 2:03:27"},
-        ClockCase {"Posix", nullptr, nullptr, "C", "14:03:27"},
-        ClockCase {"NothingSet", nullptr, nullptr, nullptr, "14:03:27"},
-        ClockCase {"Modifier", nullptr, nullptr, "de_DE.UTF-8@euro", "14:03:27"},
+        ClockCase{"Chinese", nullptr, nullptr, "zh_CN.UTF-8", "14:03:27"},
+        ClockCase{"German", nullptr, nullptr, "de_DE.UTF-8", "14:03:27"},
+        ClockCase{"AmericanEnglish", nullptr, nullptr, "en_US.UTF-8", "2:03:27 PM"},
+        ClockCase{"ChineseGb2312", nullptr, nullptr, "zh_CN.GB2312", "14:03:27"},
+        ClockCase{"Korean", nullptr, nullptr, "ko_KR.UTF-8", "오후 2:03:27"},
+        ClockCase{"Posix", nullptr, nullptr, "C", "14:03:27"},
+        ClockCase{"NothingSet", nullptr, nullptr, nullptr, "14:03:27"},
+        ClockCase{"Modifier", nullptr, nullptr, "de_DE.UTF-8@euro", "14:03:27"},
         // LC_ALL over LC_TIME over LANG; empty ones do not count.
-        ClockCase {"LcAllWins", "en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "2:03:27 PM"},
-        ClockCase {"LcTimeOverLang", nullptr, "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
-        ClockCase {"EmptyLcAllIgnored", "", "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
-        ClockCase {"EmptyLcTimeIgnored", "", "", "en_US.UTF-8", "2:03:27 PM"}),
+        ClockCase{"LcAllWins", "en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "2:03:27 PM"},
+        ClockCase{"LcTimeOverLang", nullptr, "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
+        ClockCase{"EmptyLcAllIgnored", "", "en_US.UTF-8", "de_DE.UTF-8", "2:03:27 PM"},
+        ClockCase{"EmptyLcTimeIgnored", "", "", "en_US.UTF-8", "2:03:27 PM"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Clock, NoZoneAndNoChineseUnitsUnderAnyOfTheThree)
@@ -86,7 +86,9 @@ TEST(Clock, NoZoneAndNoChineseUnitsUnderAnyOfTheThree)
         LocaleEnvironment env(nullptr, nullptr, lang);
         const QString text = timeText(QTime(9, 5, 7));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d( [AP]M)?$"))
-                        .match(text).hasMatch()) << lang << ": " << text.toStdString();
+                        .match(text)
+                        .hasMatch())
+            << lang << ": " << text.toStdString();
     }
 }
 

@@ -32,12 +32,12 @@ TEST_P(DialogLayoutTest, ControlAtItsDesignPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormDialog, DialogLayoutTest,
-                         ::testing::Values(Place {"Panel1", {0, 0, 298, 154}},
-                                           Place {"Label1", {124, 16, 161, 97}},
-                                           Place {"Image", {12, 12, 100, 75}},
-                                           Place {"ButtonOk", {83, 114, 78, 29}},
-                                           Place {"ButtonClose", {139, 114, 78, 29}},
-                                           Place {"ButtonCancel", {203, 114, 78, 29}}),
+                         ::testing::Values(Place{"Panel1", {0, 0, 298, 154}},
+                                           Place{"Label1", {124, 16, 161, 97}},
+                                           Place{"Image", {12, 12, 100, 75}},
+                                           Place{"ButtonOk", {83, 114, 78, 29}},
+                                           Place{"ButtonClose", {139, 114, 78, 29}},
+                                           Place{"ButtonCancel", {203, 114, 78, 29}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 class AboutLayoutTest : public FormsTest, public ::testing::WithParamInterface<Place> {};
@@ -50,12 +50,12 @@ TEST_P(AboutLayoutTest, ControlAtItsDesignPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(FormAbout, AboutLayoutTest,
-                         ::testing::Values(Place {"Panel1", {0, 0, 301, 186}},
-                                           Place {"bsSkinPanel2", {28, 8, 249, 117}},
-                                           Place {"Image1", {8, 8, 65, 57}},
-                                           Place {"bsSkinButtonLabel31", {132, 8, 65, 25}},
-                                           Place {"bsSkinButtonLabel32", {124, 28, 93, 25}},
-                                           Place {"SpeedButton2", {188, 142, 85, 27}}),
+                         ::testing::Values(Place{"Panel1", {0, 0, 301, 186}},
+                                           Place{"bsSkinPanel2", {28, 8, 249, 117}},
+                                           Place{"Image1", {8, 8, 65, 57}},
+                                           Place{"bsSkinButtonLabel31", {132, 8, 65, 25}},
+                                           Place{"bsSkinButtonLabel32", {124, 28, 93, 25}},
+                                           Place{"SpeedButton2", {188, 142, 85, 27}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FormsTest, DialogAsDesigned)
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(FormDialog, ErrorBoxTest, ::testing::Values(true, false
 
 TEST_F(FormsTest, LongMessageWrapsAndIsCutAtTheBottom)
 {
-    const QString longText = QString(200, QChar(0x6D4B));   // 测测测…
+    const QString longText = QString(200, QChar(0x6D4B)); // 测测测…
     whenShown(dialog_.get(), [&] { dialog_->close(); });
     ShowErrorMessage(longText);
     EXPECT_EQ(dialog_->Label1->geometry(), QRect(124, 16, 161, 97));
@@ -137,7 +137,7 @@ TEST_F(FormsTest, SecondCopyShowsTheBoxThenEndsAfterTheStartUp)
     showMain();
     spin(100);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(trace_, (QStringList {"BX_Init", "BX_SetType 4", "BX_GetCount"}));
+    EXPECT_EQ(trace_, (QStringList{"BX_Init", "BX_SetType 4", "BX_GetCount"}));
     EXPECT_FALSE(form_->isVisible());
 }
 
@@ -164,7 +164,8 @@ class HoverTest : public FormsTest, public ::testing::WithParamInterface<int> {}
 
 TEST_P(HoverTest, BlueUnderTheMouseAndBack)
 {
-    SkinButtonLabel* label = GetParam() == 31 ? about_->bsSkinButtonLabel31 : about_->bsSkinButtonLabel32;
+    SkinButtonLabel* label =
+        GetParam() == 31 ? about_->bsSkinButtonLabel31 : about_->bsSkinButtonLabel32;
     about_->show();
     QApplication::processEvents();
     EXPECT_EQ(label->shownColour(), colours::windowText);
@@ -194,7 +195,7 @@ TEST_F(FormsTest, AboutOpenWhileTimersTick)
             closed = true;
         });
     });
-    form_->N7->trigger();   // returns when the box has been closed
+    form_->N7->trigger(); // returns when the box has been closed
     EXPECT_TRUE(closed);
     EXPECT_FALSE(about_->isVisible());
     EXPECT_EQ(about_->result(), mrCancel);
@@ -230,7 +231,8 @@ TEST_F(FormsTest, ButtonsAndLabelsReachAssistiveTools)
     QAccessibleInterface* quit = QAccessible::queryAccessibleInterface(about_->SpeedButton2);
     EXPECT_EQ(quit->role(), QAccessible::Button);
     EXPECT_EQ(quit->text(QAccessible::Name), QStringLiteral("退出"));
-    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(about_->bsSkinButtonLabel32);
+    QAccessibleInterface* label =
+        QAccessible::queryAccessibleInterface(about_->bsSkinButtonLabel32);
     EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("Version 1.0"));
 }
 

@@ -15,8 +15,8 @@ namespace tester::test {
 
 struct Answer {
     int32_t result = 0;
-    std::string bytes;      // written to the buffer exactly as given (no zero added)
-    bool throws = false;    // the call throws instead of answering
+    std::string bytes;   // written to the buffer exactly as given (no zero added)
+    bool throws = false; // the call throws instead of answering
 };
 
 // A well-behaved driver's answer: the number's length, its bytes and a zero.
@@ -24,19 +24,30 @@ inline Answer number(const std::string& text)
 {
     return {static_cast<int32_t>(text.size()), text + std::string(1, '\0')};
 }
-inline Answer raw(int32_t result, const std::string& bytes) { return {result, bytes}; }
-inline Answer boxError() { return {-1, {}}; }
-inline Answer throwing() { return {0, {}, true}; }
+inline Answer raw(int32_t result, const std::string& bytes)
+{
+    return {result, bytes};
+}
+inline Answer boxError()
+{
+    return {-1, {}};
+}
+inline Answer throwing()
+{
+    return {0, {}, true};
+}
 
 struct Round {
     int32_t count = 4;
-    std::map<int32_t, Answer> answers;   // lines not named answer 0, buffer untouched
+    std::map<int32_t, Answer> answers; // lines not named answer 0, buffer untouched
     bool countThrows = false;
 };
 
 class FakeBox final : public Box {
 public:
-    FakeBox(std::vector<Round> rounds, std::string& trace) : rounds_(std::move(rounds)), trace_(trace) {}
+    FakeBox(std::vector<Round> rounds, std::string& trace)
+        : rounds_(std::move(rounds)), trace_(trace)
+    {}
 
     int32_t init() override { return 0; }
     int32_t setType(int32_t) override { return 0; }
@@ -58,7 +69,7 @@ public:
             return 0;
         const Answer& answer = found->second;
         if (answer.throws)
-            throw 42;   // not even a std::exception
+            throw 42; // not even a std::exception
         // Plays the driver: it may write more than 16 bytes when told to.
         std::memcpy(buffer, answer.bytes.data(), answer.bytes.size());
         return answer.result;

@@ -45,7 +45,7 @@ public:
     int most = 0;
     int badSelects = 0;
     int appends = 0;
-    int throwOnAppend = 0;   // the n-th append throws (0: never)
+    int throwOnAppend = 0; // the n-th append throws (0: never)
 };
 
 } // namespace tester::test

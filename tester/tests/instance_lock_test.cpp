@@ -69,7 +69,7 @@ TEST_F(InstanceLockTest, FirstHolderGetsItSecondIsRefused)
     SessionInstanceLock second;
     EXPECT_EQ(first.acquire(), Result::Acquired);
     EXPECT_EQ(second.acquire(), Result::AlreadyHeld);
-    EXPECT_EQ(first.acquire(), Result::Acquired);   // a holder keeps it
+    EXPECT_EQ(first.acquire(), Result::Acquired); // a holder keeps it
 }
 
 TEST_F(InstanceLockTest, FreeAgainAfterTheHolderIsKilled)

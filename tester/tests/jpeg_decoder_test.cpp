@@ -24,7 +24,8 @@ QByteArray dialogJpeg()
 qsizetype markerAt(const QByteArray& data, unsigned char code)
 {
     for (qsizetype i = 0; i + 1 < data.size(); ++i)
-        if (static_cast<unsigned char>(data[i]) == 0xFF && static_cast<unsigned char>(data[i + 1]) == code)
+        if (static_cast<unsigned char>(data[i]) == 0xFF &&
+            static_cast<unsigned char>(data[i + 1]) == code)
             return i;
     return -1;
 }
@@ -69,31 +70,30 @@ QByteArray setSize(QByteArray data, int width, int height)
 INSTANTIATE_TEST_SUITE_P(
     JpegDecoder, DamagedJpegTest,
     ::testing::Values(
-        Damage {"Empty", [](const QByteArray&) { return QByteArray(); }},
-        Damage {"NotAJpeg", [](const QByteArray&) { return QByteArray("BM this is no picture"); }},
-        Damage {"StartMarkerOnly", [](const QByteArray&) { return QByteArray("\xFF\xD8", 2); }},
-        Damage {"HeaderOnly",
-                [](const QByteArray& d) { return d.left(markerAt(d, 0xDA) + 4); }},
-        Damage {"CutInTheMiddle", [](const QByteArray& d) { return d.left(d.size() / 2); }},
-        Damage {"EndMarkerMissing", [](const QByteArray& d) { return d.left(d.size() - 2); }},
-        Damage {"ScanOverwritten",
-                [](const QByteArray& d) {
-                    QByteArray out = d;
-                    const qsizetype scan = markerAt(d, 0xDA) + 20;
-                    for (qsizetype i = scan; i < scan + 40 && i < out.size() - 2; ++i)
-                        out[i] = char(i % 2 ? 0xFF : 0xD0);   // stray restart markers
-                    return out;
-                }},
-        Damage {"HuffmanTableZeroed",
-                [](const QByteArray& d) {
-                    QByteArray out = d;
-                    const qsizetype dht = markerAt(d, 0xC4);
-                    for (qsizetype i = dht + 4; i < dht + 40; ++i)
-                        out[i] = 0;
-                    return out;
-                }},
-        Damage {"ZeroWidth", [](const QByteArray& d) { return setSize(d, 0, 75); }},
-        Damage {"HugeSize", [](const QByteArray& d) { return setSize(d, 65000, 65000); }}),
+        Damage{"Empty", [](const QByteArray&) { return QByteArray(); }},
+        Damage{"NotAJpeg", [](const QByteArray&) { return QByteArray("BM this is no picture"); }},
+        Damage{"StartMarkerOnly", [](const QByteArray&) { return QByteArray("\xFF\xD8", 2); }},
+        Damage{"HeaderOnly", [](const QByteArray& d) { return d.left(markerAt(d, 0xDA) + 4); }},
+        Damage{"CutInTheMiddle", [](const QByteArray& d) { return d.left(d.size() / 2); }},
+        Damage{"EndMarkerMissing", [](const QByteArray& d) { return d.left(d.size() - 2); }},
+        Damage{"ScanOverwritten",
+               [](const QByteArray& d) {
+                   QByteArray out = d;
+                   const qsizetype scan = markerAt(d, 0xDA) + 20;
+                   for (qsizetype i = scan; i < scan + 40 && i < out.size() - 2; ++i)
+                       out[i] = char(i % 2 ? 0xFF : 0xD0); // stray restart markers
+                   return out;
+               }},
+        Damage{"HuffmanTableZeroed",
+               [](const QByteArray& d) {
+                   QByteArray out = d;
+                   const qsizetype dht = markerAt(d, 0xC4);
+                   for (qsizetype i = dht + 4; i < dht + 40; ++i)
+                       out[i] = 0;
+                   return out;
+               }},
+        Damage{"ZeroWidth", [](const QByteArray& d) { return setSize(d, 0, 75); }},
+        Damage{"HugeSize", [](const QByteArray& d) { return setSize(d, 65000, 65000); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Every cut gives an empty image; random byte changes give an empty or a

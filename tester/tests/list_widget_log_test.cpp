@@ -70,7 +70,9 @@ Round numbersOnEveryLine(int32_t count, int first)
 
 TEST_F(ListWidgetLogTest, NumberLineIsSelectedAndScrolledIntoView)
 {
-    runTicks({numbersOnEveryLine(16, 100), numbersOnEveryLine(16, 200), numbersOnEveryLine(16, 300),
+    runTicks({numbersOnEveryLine(16, 100),
+              numbersOnEveryLine(16, 200),
+              numbersOnEveryLine(16, 300),
               {4, {{3, number("13912345678")}}}});
 
     ASSERT_EQ(list_.count(), 7 + 49);
@@ -79,7 +81,7 @@ TEST_F(ListWidgetLogTest, NumberLineIsSelectedAndScrolledIntoView)
     EXPECT_EQ(list_.currentRow(), last);
     ASSERT_EQ(list_.selectedItems().size(), 1);
     EXPECT_EQ(list_.selectedItems().front(), list_.item(last));
-    EXPECT_GT(list_.verticalScrollBar()->value(), 0);   // the list did have to scroll
+    EXPECT_GT(list_.verticalScrollBar()->value(), 0); // the list did have to scroll
     EXPECT_TRUE(fullyInView(last));
 }
 
@@ -92,8 +94,8 @@ TEST_F(ListWidgetLogTest, ErrorLineLeavesTheSelectionOnTheLastNumber)
     EXPECT_EQ(list_.currentRow(), numberRow);
     ASSERT_EQ(list_.selectedItems().size(), 1);
     EXPECT_EQ(list_.selectedItems().front(), list_.item(numberRow));
-    EXPECT_TRUE(fullyInView(numberRow));   // the number line scrolled it into view ...
-    EXPECT_FALSE(list_.item(numberRow + 1)->isSelected());   // ... the error line did not select
+    EXPECT_TRUE(fullyInView(numberRow)); // the number line scrolled it into view ...
+    EXPECT_FALSE(list_.item(numberRow + 1)->isSelected()); // ... the error line did not select
 }
 
 TEST_F(ListWidgetLogTest, ErrorLineAfterScrollingAwayDoesNotScroll)

@@ -16,8 +16,7 @@
 namespace tester::test {
 namespace {
 
-template <typename T = QWidget>
-T* child(QWidget* parent, const char* name)
+template <typename T = QWidget> T* child(QWidget* parent, const char* name)
 {
     return parent->findChild<T*>(QString::fromLatin1(name));
 }
@@ -41,15 +40,14 @@ TEST_P(Form1LayoutTest, ControlAtItsDesignPlace)
     EXPECT_EQ(widget->geometry(), p.rect) << p.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Form1, Form1LayoutTest,
-    ::testing::Values(Place {"GroupBoxHardware", "client", {12, 8, 341, 316}},
-                      Place {"Panel6", "GroupBoxHardware", {13, 20, 316, 284}},
-                      Place {"LBMsg", "Panel6", {1, 1, 314, 282}},
-                      Place {"bsSkinRadioGroup1", "client", {60, 340, 173, 89}},
-                      Place {"Button2", "client", {268, 348, 75, 25}},
-                      Place {"Button1", "client", {268, 392, 75, 25}}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Form1, Form1LayoutTest,
+                         ::testing::Values(Place{"GroupBoxHardware", "client", {12, 8, 341, 316}},
+                                           Place{"Panel6", "GroupBoxHardware", {13, 20, 316, 284}},
+                                           Place{"LBMsg", "Panel6", {1, 1, 314, 282}},
+                                           Place{"bsSkinRadioGroup1", "client", {60, 340, 173, 89}},
+                                           Place{"Button2", "client", {268, 348, 75, 25}},
+                                           Place{"Button1", "client", {268, 392, 75, 25}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FormsTest, ClientAreaAndStatusBarBelowTheMenu)
 {
@@ -75,16 +73,16 @@ TEST_F(FormsTest, WindowTextsAndInitialLines)
     EXPECT_EQ(form_->Button1->text(), QStringLiteral("退出"));
     EXPECT_EQ(form_->bsSkinRadioGroup1->caption(), QStringLiteral("设备类型"));
     EXPECT_EQ(form_->bsSkinRadioGroup1->items(),
-              (QStringList {"KA1/LX1", "KA2/LX2", "BX1/BX4", "LX4/KA4/LX16/KA16"}));
+              (QStringList{"KA1/LX1", "KA2/LX2", "BX1/BX4", "LX4/KA4/LX16/KA16"}));
     EXPECT_EQ(form_->bsSkinRadioGroup1->itemIndex(), 3);
 
-    const QStringList expected {QString(),
-                                QStringLiteral("本测试程序用来主叫号码接收褐的基本功能"),
-                                QStringLiteral("自动测试过程如下："),
-                                QStringLiteral("1。等待电话打入"),
-                                QStringLiteral("2。接收CID来电号码"),
-                                QString(37, u'-'),
-                                QStringLiteral("开始自动测试......")};
+    const QStringList expected{QString(),
+                               QStringLiteral("本测试程序用来主叫号码接收褐的基本功能"),
+                               QStringLiteral("自动测试过程如下："),
+                               QStringLiteral("1。等待电话打入"),
+                               QStringLiteral("2。接收CID来电号码"),
+                               QString(37, u'-'),
+                               QStringLiteral("开始自动测试......")};
     QStringList lines;
     for (int i = 0; i < form_->LBMsg->count(); ++i)
         lines << form_->LBMsg->item(i)->text();
@@ -114,15 +112,13 @@ TEST_P(Form1FontTest, SongFaceInPixels)
     EXPECT_EQ(QFontInfo(widget->font()).family(), QStringLiteral("Noto Serif CJK SC")) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Form1, Form1FontTest,
-                         ::testing::Values(FontCase {"Form1", 15, false},
-                                           FontCase {"GroupBoxHardware", 12, false},
-                                           FontCase {"LBMsg", 12, false},
-                                           FontCase {"Label3", 15, false},
-                                           FontCase {"bsSkinRadioGroup1", 12, false},
-                                           FontCase {"Button2", 15, false},
-                                           FontCase {"Button1", 15, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Form1, Form1FontTest,
+    ::testing::Values(FontCase{"Form1", 15, false}, FontCase{"GroupBoxHardware", 12, false},
+                      FontCase{"LBMsg", 12, false}, FontCase{"Label3", 15, false},
+                      FontCase{"bsSkinRadioGroup1", 12, false}, FontCase{"Button2", 15, false},
+                      FontCase{"Button1", 15, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 QImage render(QFont font, const QString& text)
 {
@@ -216,7 +212,7 @@ TEST_F(FormsTest, TabOrderListButton1DeviceTypesButton2)
     QApplication::setActiveWindow(form_.get());
     form_->LBMsg->setFocus();
     QApplication::processEvents();
-    QStringList order {QApplication::focusWidget()->objectName()};
+    QStringList order{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -225,7 +221,7 @@ TEST_F(FormsTest, TabOrderListButton1DeviceTypesButton2)
             name = QStringLiteral("bsSkinRadioGroup1");
         order << name;
     }
-    EXPECT_EQ(order, (QStringList {"LBMsg", "Button1", "bsSkinRadioGroup1", "Button2", "LBMsg"}));
+    EXPECT_EQ(order, (QStringList{"LBMsg", "Button1", "bsSkinRadioGroup1", "Button2", "LBMsg"}));
     EXPECT_EQ(form_->StatusBar1->focusPolicy(), Qt::NoFocus);
 }
 
@@ -268,7 +264,7 @@ TEST_F(FormsTest, FormShowRunsOnceAtFirstShow)
     EXPECT_TRUE(trace_.isEmpty());
 
     showMain();
-    EXPECT_EQ(trace_, (QStringList {"BX_Init", "BX_SetType 4", "BX_GetCount"}));
+    EXPECT_EQ(trace_, (QStringList{"BX_Init", "BX_SetType 4", "BX_GetCount"}));
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("共4线"));
     EXPECT_EQ(form_->lineCount(), 4);
     EXPECT_TRUE(form_->Timer1->isActive());
@@ -301,7 +297,7 @@ TEST_F(FormsTest, DeviceTypeOnlyByButton2)
 
     form_->Label3->setText(QStringLiteral("marker"));
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
-    EXPECT_EQ(trace_, QStringList {"BX_SetType 2"});
+    EXPECT_EQ(trace_, QStringList{"BX_SetType 2"});
     EXPECT_EQ(form_->Label3->text(), QStringLiteral("marker"));
 
     trace_.clear();
@@ -315,7 +311,7 @@ TEST_F(FormsTest, InitialiseMakesOneInitCall)
     showMain();
     trace_.clear();
     form_->N8->trigger();
-    EXPECT_EQ(trace_, QStringList {"BX_Init"});
+    EXPECT_EQ(trace_, QStringList{"BX_Init"});
 }
 
 class Form1CloseTest : public FormsTest, public ::testing::WithParamInterface<const char*> {};
@@ -331,7 +327,7 @@ TEST_P(Form1CloseTest, ClosesWithoutBoxCall)
     else if (how == "N5")
         form_->N5->trigger();
     else
-        form_->close();   // the close box and the close command
+        form_->close(); // the close box and the close command
     EXPECT_FALSE(form_->isVisible());
     EXPECT_TRUE(trace_.isEmpty());
 }

@@ -71,22 +71,40 @@ const QString kError = QStringLiteral("error 已经有一个同样的程序在�
 INSTANTIATE_TEST_SUITE_P(
     StartUp, FormShowTest,
     ::testing::Values(
-        ShowCase {"FirstCopy", InstanceLock::Result::Acquired, 3, 4,
-                  {"lock", "BX_Init", "BX_SetType 4", "BX_GetCount", "label 共4线", "Timer1 on"}},
-        ShowCase {"FirstCopyOtherType", InstanceLock::Result::Acquired, 0, 1,
-                  {"lock", "BX_Init", "BX_SetType 1", "BX_GetCount", "label 共1线", "Timer1 on"}},
-        ShowCase {"NoTypeSelected", InstanceLock::Result::Acquired, -1, 4,
-                  {"lock", "BX_Init", "BX_GetCount", "label 共4线", "Timer1 on"}},
-        ShowCase {"NoBoxCountZero", InstanceLock::Result::Acquired, 3, 0,
-                  {"lock", "BX_Init", "BX_SetType 4", "BX_GetCount", "label 共0线", "Timer1 on"}},
+        ShowCase{"FirstCopy",
+                 InstanceLock::Result::Acquired,
+                 3,
+                 4,
+                 {"lock", "BX_Init", "BX_SetType 4", "BX_GetCount", "label 共4线", "Timer1 on"}},
+        ShowCase{"FirstCopyOtherType",
+                 InstanceLock::Result::Acquired,
+                 0,
+                 1,
+                 {"lock", "BX_Init", "BX_SetType 1", "BX_GetCount", "label 共1线", "Timer1 on"}},
+        ShowCase{"NoTypeSelected",
+                 InstanceLock::Result::Acquired,
+                 -1,
+                 4,
+                 {"lock", "BX_Init", "BX_GetCount", "label 共4线", "Timer1 on"}},
+        ShowCase{"NoBoxCountZero",
+                 InstanceLock::Result::Acquired,
+                 3,
+                 0,
+                 {"lock", "BX_Init", "BX_SetType 4", "BX_GetCount", "label 共0线", "Timer1 on"}},
         // A second copy: the error box, the window closed, and still the
         // rest of the start-up, once each.
-        ShowCase {"SecondCopy", InstanceLock::Result::AlreadyHeld, 3, 4,
-                  {"lock", kError, "close", "BX_Init", "BX_SetType 4", "BX_GetCount",
-                   "label 共4线", "Timer1 on"}},
-        ShowCase {"LockCannotBeMade", InstanceLock::Result::Failed, 2, 16,
-                  {"lock", kError, "close", "BX_Init", "BX_SetType 3", "BX_GetCount",
-                   "label 共16线", "Timer1 on"}}),
+        ShowCase{"SecondCopy",
+                 InstanceLock::Result::AlreadyHeld,
+                 3,
+                 4,
+                 {"lock", kError, "close", "BX_Init", "BX_SetType 4", "BX_GetCount", "label 共4线",
+                  "Timer1 on"}},
+        ShowCase{"LockCannotBeMade",
+                 InstanceLock::Result::Failed,
+                 2,
+                 16,
+                 {"lock", kError, "close", "BX_Init", "BX_SetType 3", "BX_GetCount", "label 共16线",
+                  "Timer1 on"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct TypeCase {
@@ -106,17 +124,17 @@ TEST_P(DeviceTypeTest, OneCallForItemsZeroToThreeElseNone)
     RecordingBox box(trace);
     applyDeviceType(box, c.index);
     if (c.type)
-        EXPECT_EQ(trace, QStringList {QStringLiteral("BX_SetType %1").arg(*c.type)});
+        EXPECT_EQ(trace, QStringList{QStringLiteral("BX_SetType %1").arg(*c.type)});
     else
         EXPECT_TRUE(trace.isEmpty()) << trace.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, DeviceTypeTest,
-                         ::testing::Values(TypeCase {0, 1}, TypeCase {1, 2}, TypeCase {2, 3},
-                                           TypeCase {3, 4}, TypeCase {-1, std::nullopt},
-                                           TypeCase {4, std::nullopt}, TypeCase {99, std::nullopt},
-                                           TypeCase {INT_MIN, std::nullopt},
-                                           TypeCase {INT_MAX, std::nullopt}));
+                         ::testing::Values(TypeCase{0, 1}, TypeCase{1, 2}, TypeCase{2, 3},
+                                           TypeCase{3, 4}, TypeCase{-1, std::nullopt},
+                                           TypeCase{4, std::nullopt}, TypeCase{99, std::nullopt},
+                                           TypeCase{INT_MIN, std::nullopt},
+                                           TypeCase{INT_MAX, std::nullopt}));
 
 struct LabelCase {
     friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << "count " << c.count; }
@@ -132,11 +150,11 @@ TEST_P(LineCountTextTest, DecimalBetweenTheTwoCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, LineCountTextTest,
-                         ::testing::Values(LabelCase {0, "共0线"}, LabelCase {4, "共4线"},
-                                           LabelCase {16, "共16线"}, LabelCase {-1, "共-1线"},
-                                           LabelCase {-40, "共-40线"},
-                                           LabelCase {INT32_MAX, "共2147483647线"},
-                                           LabelCase {INT32_MIN, "共-2147483648线"}));
+                         ::testing::Values(LabelCase{0, "共0线"}, LabelCase{4, "共4线"},
+                                           LabelCase{16, "共16线"}, LabelCase{-1, "共-1线"},
+                                           LabelCase{-40, "共-40线"},
+                                           LabelCase{INT32_MAX, "共2147483647线"},
+                                           LabelCase{INT32_MIN, "共-2147483648线"}));
 
 } // namespace
 } // namespace tester::test

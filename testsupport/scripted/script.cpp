@@ -21,7 +21,7 @@ std::vector<std::string_view> words(std::string_view text)
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
             ++i;
-        if (i >= text.size() || text[i] == '#')   // a word starting with # begins a comment
+        if (i >= text.size() || text[i] == '#') // a word starting with # begins a comment
             break;
         size_t start = i;
         while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
@@ -31,12 +31,12 @@ std::vector<std::string_view> words(std::string_view text)
     return out;
 }
 
-bool toInt(std::string_view word, int64_t lo, int64_t hi, int64_t &out)
+bool toInt(std::string_view word, int64_t lo, int64_t hi, int64_t& out)
 {
     if (word.empty() || word.size() > 20)
         return false;
     std::string s(word);
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(s.c_str(), &end, 10);
     if (errno != 0 || end != s.c_str() + s.size() || v < lo || v > hi)
@@ -47,14 +47,17 @@ bool toInt(std::string_view word, int64_t lo, int64_t hi, int64_t &out)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // TEXT of `number`: plain bytes, `\xNN` for any byte, `\\` for a backslash.
-bool unescape(std::string_view word, std::string &out, std::string &why)
+bool unescape(std::string_view word, std::string& out, std::string& why)
 {
     out.clear();
     for (size_t i = 0; i < word.size(); ++i) {
@@ -67,8 +70,8 @@ bool unescape(std::string_view word, std::string &out, std::string &why)
             ++i;
             continue;
         }
-        if (i + 3 < word.size() && word[i + 1] == 'x' && hexDigit(word[i + 2]) >= 0
-            && hexDigit(word[i + 3]) >= 0) {
+        if (i + 3 < word.size() && word[i + 1] == 'x' && hexDigit(word[i + 2]) >= 0 &&
+            hexDigit(word[i + 3]) >= 0) {
             out += static_cast<char>(hexDigit(word[i + 2]) * 16 + hexDigit(word[i + 3]));
             i += 3;
             continue;
@@ -79,7 +82,7 @@ bool unescape(std::string_view word, std::string &out, std::string &why)
     return true;
 }
 
-bool hexBytes(std::string_view word, std::string &out)
+bool hexBytes(std::string_view word, std::string& out)
 {
     out.clear();
     if (word == "-")
@@ -95,7 +98,7 @@ bool hexBytes(std::string_view word, std::string &out)
     return true;
 }
 
-bool roundWord(std::string_view word, int64_t nextRound, int64_t &out)
+bool roundWord(std::string_view word, int64_t nextRound, int64_t& out)
 {
     if (word == "next") {
         out = nextRound;
@@ -104,7 +107,7 @@ bool roundWord(std::string_view word, int64_t nextRound, int64_t &out)
     return toInt(word, 0, INT64_MAX / 2, out);
 }
 
-bool functionWord(std::string_view word, Function &out)
+bool functionWord(std::string_view word, Function& out)
 {
     for (int i = 0; i < kFunctionCount; ++i) {
         if (word == functionName(static_cast<Function>(i))) {
@@ -115,21 +118,26 @@ bool functionWord(std::string_view word, Function &out)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-const char *functionName(Function f)
+const char* functionName(Function f)
 {
     switch (f) {
-    case Function::Init: return "BX_Init";
-    case Function::SetType: return "BX_SetType";
-    case Function::GetCount: return "BX_GetCount";
-    case Function::ReceiveCID: return "BX_ReceiveCID";
-    case Function::Free: return "BX_Free";
+    case Function::Init:
+        return "BX_Init";
+    case Function::SetType:
+        return "BX_SetType";
+    case Function::GetCount:
+        return "BX_GetCount";
+    case Function::ReceiveCID:
+        return "BX_ReceiveCID";
+    case Function::Free:
+        return "BX_Free";
     }
     return "?";
 }
 
-bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std::string &why)
+bool parseDirective(std::string_view text, int64_t nextRound, Directive& d, std::string& why)
 {
     d = Directive{};
     d.text = std::string(text);
@@ -146,7 +154,7 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
         d.line = static_cast<int32_t>(v);
         return true;
     };
-    auto when = [&](std::string_view kw, std::string_view word, const char *expect) {
+    auto when = [&](std::string_view kw, std::string_view word, const char* expect) {
         if ((kw != "at" && kw != "from") || !roundWord(word, nextRound, d.round)) {
             why = std::string("expected ") + expect;
             return false;
@@ -155,16 +163,28 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
     };
 
     if (verb == "count") {
-        if (w.size() != 2 && w.size() != 4) { why = "expected: count N [from R]"; return false; }
-        if (!toInt(w[1], INT32_MIN, INT32_MAX, v)) { why = "count must be a 32-bit integer"; return false; }
+        if (w.size() != 2 && w.size() != 4) {
+            why = "expected: count N [from R]";
+            return false;
+        }
+        if (!toInt(w[1], INT32_MIN, INT32_MAX, v)) {
+            why = "count must be a 32-bit integer";
+            return false;
+        }
         d.kind = Directive::Kind::Count;
         d.value = static_cast<int32_t>(v);
-        if (w.size() == 4 && (w[2] != "from" || !when(w[2], w[3], "count N from R")))
-            { if (why.empty()) why = "expected: count N from R"; return false; }
+        if (w.size() == 4 && (w[2] != "from" || !when(w[2], w[3], "count N from R"))) {
+            if (why.empty())
+                why = "expected: count N from R";
+            return false;
+        }
         return true;
     }
     if (verb == "number") {
-        if (w.size() != 5 || w[3] != "at") { why = "expected: number LINE TEXT at R"; return false; }
+        if (w.size() != 5 || w[3] != "at") {
+            why = "expected: number LINE TEXT at R";
+            return false;
+        }
         if (!lineWord(w[1]) || !unescape(w[2], d.bytes, why) || !when(w[3], w[4], "at R"))
             return false;
         if (d.bytes.empty() || d.bytes.size() > 15) {
@@ -177,19 +197,31 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
         return true;
     }
     if (verb == "raw") {
-        if (w.size() != 6 || w[4] != "at") { why = "expected: raw LINE RESULT HEXBYTES at R"; return false; }
+        if (w.size() != 6 || w[4] != "at") {
+            why = "expected: raw LINE RESULT HEXBYTES at R";
+            return false;
+        }
         if (!lineWord(w[1]))
             return false;
-        if (!toInt(w[2], INT32_MIN, INT32_MAX, v)) { why = "result must be a 32-bit integer"; return false; }
+        if (!toInt(w[2], INT32_MIN, INT32_MAX, v)) {
+            why = "result must be a 32-bit integer";
+            return false;
+        }
         d.value = static_cast<int32_t>(v);
-        if (!hexBytes(w[3], d.bytes)) { why = "bytes must be pairs of hex digits or -"; return false; }
+        if (!hexBytes(w[3], d.bytes)) {
+            why = "bytes must be pairs of hex digits or -";
+            return false;
+        }
         if (!when(w[4], w[5], "at R"))
             return false;
         d.kind = Directive::Kind::Event;
         return true;
     }
     if (verb == "error") {
-        if (w.size() != 4) { why = "expected: error LINE at R | error LINE from R"; return false; }
+        if (w.size() != 4) {
+            why = "expected: error LINE at R | error LINE from R";
+            return false;
+        }
         if (!lineWord(w[1]) || !when(w[2], w[3], "at R or from R"))
             return false;
         d.kind = w[2] == "at" ? Directive::Kind::Event : Directive::Kind::ErrorFrom;
@@ -197,7 +229,10 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
         return true;
     }
     if (verb == "unplug" || verb == "plug") {
-        if (w.size() != 3 || w[1] != "from") { why = "expected: unplug from R | plug from R"; return false; }
+        if (w.size() != 3 || w[1] != "from") {
+            why = "expected: unplug from R | plug from R";
+            return false;
+        }
         if (!when(w[1], w[2], "from R"))
             return false;
         d.kind = verb == "unplug" ? Directive::Kind::ErrorFrom : Directive::Kind::PlugFrom;
@@ -205,9 +240,18 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
         return true;
     }
     if (verb == "delay") {
-        if (w.size() != 3) { why = "expected: delay FUNCTION MS"; return false; }
-        if (!functionWord(w[1], d.function)) { why = "unknown function"; return false; }
-        if (!toInt(w[2], 0, kMaxDelayMs, v)) { why = "delay must be 0 to 60000 ms"; return false; }
+        if (w.size() != 3) {
+            why = "expected: delay FUNCTION MS";
+            return false;
+        }
+        if (!functionWord(w[1], d.function)) {
+            why = "unknown function";
+            return false;
+        }
+        if (!toInt(w[2], 0, kMaxDelayMs, v)) {
+            why = "delay must be 0 to 60000 ms";
+            return false;
+        }
         d.kind = Directive::Kind::Delay;
         d.value = static_cast<int32_t>(v);
         return true;
@@ -216,7 +260,7 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive &d, std:
     return false;
 }
 
-void Script::update(std::string_view text, int64_t currentRound, const std::string &origin)
+void Script::update(std::string_view text, int64_t currentRound, const std::string& origin)
 {
     std::vector<Directive> fresh;
     size_t pos = 0;
@@ -251,7 +295,7 @@ void Script::update(std::string_view text, int64_t currentRound, const std::stri
 int32_t Script::countFor(int64_t round) const
 {
     int32_t count = kDefaultCount;
-    for (const auto &d : directives_)
+    for (const auto& d : directives_)
         if (d.kind == Directive::Kind::Count && d.round <= round)
             count = d.value;
     return count;
@@ -260,7 +304,7 @@ int32_t Script::countFor(int64_t round) const
 Answer Script::ask(int32_t line, int64_t round)
 {
     bool broken = false;
-    for (const auto &d : directives_) {
+    for (const auto& d : directives_) {
         if (d.round > round)
             continue;
         if (d.kind == Directive::Kind::ErrorFrom && (d.line < 0 || d.line == line))
@@ -270,7 +314,7 @@ Answer Script::ask(int32_t line, int64_t round)
     }
     if (broken)
         return Answer{-1, false, {}};
-    for (auto &d : directives_) {
+    for (auto& d : directives_) {
         if (d.kind == Directive::Kind::Event && !d.consumed && d.line == line && d.round == round) {
             d.consumed = true;
             return Answer{d.value, !d.bytes.empty(), d.bytes};
@@ -282,10 +326,10 @@ Answer Script::ask(int32_t line, int64_t round)
 int32_t Script::delayMs(Function f) const
 {
     int32_t ms = 0;
-    for (const auto &d : directives_)
+    for (const auto& d : directives_)
         if (d.kind == Directive::Kind::Delay && d.function == f)
             ms = d.value;
     return ms;
 }
 
-}  // namespace cidbox::scripted
+} // namespace cidbox::scripted

@@ -32,10 +32,10 @@ struct FileKey {
     ino_t ino = 0;
     off_t size = -1;
     timespec mtime{};
-    bool operator==(const FileKey &o) const
+    bool operator==(const FileKey& o) const
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-            && mtime.tv_nsec == o.mtime.tv_nsec;
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
 
@@ -49,9 +49,9 @@ struct State {
     int64_t round = 0;
 };
 
-State &state()
+State& state()
 {
-    static State *s = new State();   // never destroyed, on purpose
+    static State* s = new State(); // never destroyed, on purpose
     return *s;
 }
 
@@ -62,14 +62,14 @@ int64_t nowNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void start(State &s)
+void start(State& s)
 {
     if (s.started)
         return;
     s.started = true;
-    if (const char *p = std::getenv("CIDBOX_SCRIPT"); p && *p)
+    if (const char* p = std::getenv("CIDBOX_SCRIPT"); p && *p)
         s.scriptPath = p;
-    if (const char *p = std::getenv("CIDBOX_SCRIPT_LOG"); p && *p) {
+    if (const char* p = std::getenv("CIDBOX_SCRIPT_LOG"); p && *p) {
         s.logFd = ::open(p, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (s.logFd < 0)
             std::fprintf(stderr, "cidbox scripted driver: cannot open call log %s: %s\n", p,
@@ -79,11 +79,11 @@ void start(State &s)
 
 // Re-reads the script when its identity, size or mtime changed. A missing
 // file is an empty script (a test may create it later).
-void reload(State &s)
+void reload(State& s)
 {
     if (s.scriptPath.empty())
         return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(s.scriptPath.c_str(), &st) != 0)
         return;
     FileKey key{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
@@ -113,17 +113,17 @@ void reload(State &s)
     s.script.update(text, s.round, s.scriptPath);
 }
 
-void logCall(const State &s, int64_t ns, Function f, const int32_t *arg, int32_t result)
+void logCall(const State& s, int64_t ns, Function f, const int32_t* arg, int32_t result)
 {
     if (s.logFd < 0)
         return;
     char line[160];
-    int n = arg ? std::snprintf(line, sizeof line, "%lld %d %s %d -> %d\n",
-                                static_cast<long long>(ns), static_cast<int>(getpid()),
-                                cidbox::scripted::functionName(f), *arg, result)
-                : std::snprintf(line, sizeof line, "%lld %d %s -> %d\n",
-                                static_cast<long long>(ns), static_cast<int>(getpid()),
-                                cidbox::scripted::functionName(f), result);
+    int n =
+        arg ? std::snprintf(line, sizeof line, "%lld %d %s %d -> %d\n", static_cast<long long>(ns),
+                            static_cast<int>(getpid()), cidbox::scripted::functionName(f), *arg,
+                            result)
+            : std::snprintf(line, sizeof line, "%lld %d %s -> %d\n", static_cast<long long>(ns),
+                            static_cast<int>(getpid()), cidbox::scripted::functionName(f), result);
     if (n > 0) {
         // One write on an O_APPEND descriptor: lines of several threads and
         // processes never interleave.
@@ -144,7 +144,7 @@ void sleepMs(int32_t ms)
 // Slow-driver delay, taken outside the lock so other threads go on.
 void delayFor(Function f)
 {
-    State &s = state();
+    State& s = state();
     int32_t ms = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -155,17 +155,17 @@ void delayFor(Function f)
     sleepMs(ms);
 }
 
-int32_t simpleCall(Function f, const int32_t *arg)
+int32_t simpleCall(Function f, const int32_t* arg)
 {
     const int64_t ns = nowNs();
     delayFor(f);
-    State &s = state();
+    State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     logCall(s, ns, f, arg, 0);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -188,7 +188,7 @@ CIDBOX_API int32_t CIDBOX_CALL BX_GetCount(void)
 {
     const int64_t ns = nowNs();
     delayFor(Function::GetCount);
-    State &s = state();
+    State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     reload(s);
     ++s.round;
@@ -199,13 +199,13 @@ CIDBOX_API int32_t CIDBOX_CALL BX_GetCount(void)
 #endif
 
 #ifndef CIDBOX_WITHOUT_BX_ReceiveCID
-CIDBOX_API int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char *buffer)
+CIDBOX_API int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
 {
     const int64_t ns = nowNs();
     delayFor(Function::ReceiveCID);
     // The index is taken from the low 16 bits, as callers may set only those.
     const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(line) & 0xFFFFu);
-    State &s = state();
+    State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     reload(s);
     const cidbox::scripted::Answer a = s.script.ask(index, s.round);
@@ -223,4 +223,4 @@ CIDBOX_API int32_t CIDBOX_CALL BX_Free(void)
 }
 #endif
 
-}  // extern "C"
+} // extern "C"

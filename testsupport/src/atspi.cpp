@@ -18,19 +18,25 @@ namespace cidbox::test {
 
 namespace {
 
-bool executable(const char *path) { return ::access(path, X_OK) == 0; }
+bool executable(const char* path)
+{
+    return ::access(path, X_OK) == 0;
+}
 
-std::string str(const QJsonValue &v) { return v.toString().toStdString(); }
+std::string str(const QJsonValue& v)
+{
+    return v.toString().toStdString();
+}
 
-std::vector<std::string> strings(const QJsonValue &v)
+std::vector<std::string> strings(const QJsonValue& v)
 {
     std::vector<std::string> out;
-    for (const auto &e : v.toArray())
+    for (const auto& e : v.toArray())
         out.push_back(str(e));
     return out;
 }
 
-bool fromObject(const QJsonObject &o, AccessibleNode &n, int depth)
+bool fromObject(const QJsonObject& o, AccessibleNode& n, int depth)
 {
     if (!o.contains("role") || !o.contains("children") || depth > 64)
         return false;
@@ -41,7 +47,7 @@ bool fromObject(const QJsonObject &o, AccessibleNode &n, int depth)
         n.text = str(o["text"]);
     n.states = strings(o["states"]);
     n.actions = strings(o["actions"]);
-    for (const auto &c : o["children"].toArray()) {
+    for (const auto& c : o["children"].toArray()) {
         AccessibleNode child;
         if (!fromObject(c.toObject(), child, depth + 1))
             return false;
@@ -50,56 +56,58 @@ bool fromObject(const QJsonObject &o, AccessibleNode &n, int depth)
     return true;
 }
 
-void collect(const AccessibleNode &n, const std::function<bool(const AccessibleNode &)> &match,
-             std::vector<const AccessibleNode *> &out)
+void collect(const AccessibleNode& n, const std::function<bool(const AccessibleNode&)>& match,
+             std::vector<const AccessibleNode*>& out)
 {
     if (match(n))
         out.push_back(&n);
-    for (const auto &c : n.children)
+    for (const auto& c : n.children)
         collect(c, match, out);
 }
 
-}  // namespace
+} // namespace
 
 bool AccessibleNode::hasState(std::string_view state) const
 {
-    for (const auto &s : states)
+    for (const auto& s : states)
         if (s == state)
             return true;
     return false;
 }
 
-const AccessibleNode *AccessibleNode::find(const std::function<bool(const AccessibleNode &)> &match) const
+const AccessibleNode*
+AccessibleNode::find(const std::function<bool(const AccessibleNode&)>& match) const
 {
     if (match(*this))
         return this;
-    for (const auto &c : children)
-        if (const AccessibleNode *hit = c.find(match))
+    for (const auto& c : children)
+        if (const AccessibleNode* hit = c.find(match))
             return hit;
     return nullptr;
 }
 
-const AccessibleNode *AccessibleNode::findByName(std::string_view wanted, std::string_view wantedRole) const
+const AccessibleNode* AccessibleNode::findByName(std::string_view wanted,
+                                                 std::string_view wantedRole) const
 {
-    return find([&](const AccessibleNode &n) {
+    return find([&](const AccessibleNode& n) {
         return n.name == wanted && (wantedRole.empty() || n.role == wantedRole);
     });
 }
 
-std::vector<const AccessibleNode *> AccessibleNode::findAll(
-    const std::function<bool(const AccessibleNode &)> &match) const
+std::vector<const AccessibleNode*>
+AccessibleNode::findAll(const std::function<bool(const AccessibleNode&)>& match) const
 {
-    std::vector<const AccessibleNode *> out;
+    std::vector<const AccessibleNode*> out;
     collect(*this, match, out);
     return out;
 }
 
-std::vector<const AccessibleNode *> AccessibleNode::findAllByRole(std::string_view wantedRole) const
+std::vector<const AccessibleNode*> AccessibleNode::findAllByRole(std::string_view wantedRole) const
 {
-    return findAll([&](const AccessibleNode &n) { return n.role == wantedRole; });
+    return findAll([&](const AccessibleNode& n) { return n.role == wantedRole; });
 }
 
-std::optional<AccessibleNode> AccessibleNode::fromJson(const std::string &json)
+std::optional<AccessibleNode> AccessibleNode::fromJson(const std::string& json)
 {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &err);
@@ -121,7 +129,7 @@ bool AtSpiSession::available()
         Process p({python3().string(), "-c", "import pyatspi"}, env);
         auto st = p.waitExit(std::chrono::seconds(20));
         return st && st->ok();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -136,9 +144,10 @@ AtSpiSession::AtSpiSession() : dir_("atspi")
     env.set("XDG_RUNTIME_DIR", dir_.makeDir("runtime").string());
     // The holder prints the bus address and its own pid, then waits; when
     // it ends, dbus-run-session ends the bus and the bus its services.
-    bus_.emplace(std::vector<std::string>{"dbus-run-session", "--", "/bin/sh", "-c",
-                                          "echo \"$DBUS_SESSION_BUS_ADDRESS\"; echo $$; exec sleep 3600"},
-                 env);
+    bus_.emplace(
+        std::vector<std::string>{"dbus-run-session", "--", "/bin/sh", "-c",
+                                 "echo \"$DBUS_SESSION_BUS_ADDRESS\"; echo $$; exec sleep 3600"},
+        env);
     std::string out;
     const bool ok = waitUntil(
         [&] {
@@ -176,7 +185,7 @@ Environment AtSpiSession::join(Environment env) const
     return env;
 }
 
-Process AtSpiSession::start(const ProgramEnv &env, const std::filesystem::path &program,
+Process AtSpiSession::start(const ProgramEnv& env, const std::filesystem::path& program,
                             std::vector<std::string> args) const
 {
     std::vector<std::string> argv{program.string()};
@@ -186,7 +195,7 @@ Process AtSpiSession::start(const ProgramEnv &env, const std::filesystem::path &
     return Process(std::move(argv), join(env.environment()), opts);
 }
 
-Process AtSpiSession::runScript(const std::vector<std::string> &args) const
+Process AtSpiSession::runScript(const std::vector<std::string>& args) const
 {
     Environment env;
     env.inherit("PATH");
@@ -208,9 +217,9 @@ std::string seconds(std::chrono::milliseconds ms)
     return std::to_string(static_cast<double>(ms.count()) / 1000.0);
 }
 
-}  // namespace
+} // namespace
 
-std::string AtSpiSession::dumpJson(const std::string &app, std::chrono::milliseconds timeout) const
+std::string AtSpiSession::dumpJson(const std::string& app, std::chrono::milliseconds timeout) const
 {
     Process p = runScript({"dump", "--app", app, "--timeout", seconds(timeout)});
     auto st = p.waitExit(timeout + std::chrono::seconds(20));
@@ -219,15 +228,16 @@ std::string AtSpiSession::dumpJson(const std::string &app, std::chrono::millisec
     return p.stdoutText();
 }
 
-std::optional<AccessibleNode> AtSpiSession::dump(const std::string &app,
+std::optional<AccessibleNode> AtSpiSession::dump(const std::string& app,
                                                  std::chrono::milliseconds timeout) const
 {
     return AccessibleNode::fromJson(dumpJson(app, timeout));
 }
 
-std::optional<AccessibleNode> AtSpiSession::waitForTree(
-    const std::string &app, const std::function<bool(const AccessibleNode &)> &match,
-    std::chrono::milliseconds timeout) const
+std::optional<AccessibleNode>
+AtSpiSession::waitForTree(const std::string& app,
+                          const std::function<bool(const AccessibleNode&)>& match,
+                          std::chrono::milliseconds timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -242,11 +252,12 @@ std::optional<AccessibleNode> AtSpiSession::waitForTree(
     }
 }
 
-AtSpiSession::PressResult AtSpiSession::press(const std::string &app, const std::string &name,
-                                              const std::string &role,
+AtSpiSession::PressResult AtSpiSession::press(const std::string& app, const std::string& name,
+                                              const std::string& role,
                                               std::chrono::milliseconds timeout) const
 {
-    std::vector<std::string> args{"press", "--app", app, "--name", name, "--timeout", seconds(timeout)};
+    std::vector<std::string> args{"press",     "--app",         app, "--name", name,
+                                  "--timeout", seconds(timeout)};
     if (!role.empty())
         args.insert(args.end(), {"--role", role});
     Process p = runScript(args);
@@ -258,4 +269,4 @@ AtSpiSession::PressResult AtSpiSession::press(const std::string &app, const std:
     return r;
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -10,8 +10,7 @@ namespace cidbox::test {
 
 namespace {
 
-template <typename T>
-bool number(std::string_view word, T &out)
+template <typename T> bool number(std::string_view word, T& out)
 {
     if (word.empty())
         return false;
@@ -33,7 +32,7 @@ std::vector<std::string_view> split(std::string_view line)
     return w;
 }
 
-bool parseLine(std::string_view line, Call &c)
+bool parseLine(std::string_view line, Call& c)
 {
     const auto w = split(line);
     if (w.size() != 5 && w.size() != 6)
@@ -52,7 +51,7 @@ bool parseLine(std::string_view line, Call &c)
     return w[i] == "->" && number(w[i + 1], c.result);
 }
 
-}  // namespace
+} // namespace
 
 std::string Call::toString() const
 {
@@ -69,7 +68,7 @@ ParsedLog parseCallLog(std::string_view text)
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string_view::npos)
-            break;   // still being written
+            break; // still being written
         std::string_view line = text.substr(pos, nl - pos);
         pos = nl + 1;
         Call c;
@@ -81,39 +80,57 @@ ParsedLog parseCallLog(std::string_view text)
     return out;
 }
 
-std::vector<std::string> functionsOf(const std::vector<Call> &calls)
+std::vector<std::string> functionsOf(const std::vector<Call>& calls)
 {
     std::vector<std::string> f;
     f.reserve(calls.size());
-    for (const auto &c : calls)
+    for (const auto& c : calls)
         f.push_back(c.function);
     return f;
 }
 
-std::size_t countOf(const std::vector<Call> &calls, std::string_view function)
+std::size_t countOf(const std::vector<Call>& calls, std::string_view function)
 {
     return static_cast<std::size_t>(std::count_if(
-        calls.begin(), calls.end(), [&](const Call &c) { return c.function == function; }));
+        calls.begin(), calls.end(), [&](const Call& c) { return c.function == function; }));
 }
 
-std::vector<Call> onlyOf(const std::vector<Call> &calls, std::string_view function)
+std::vector<Call> onlyOf(const std::vector<Call>& calls, std::string_view function)
 {
     std::vector<Call> out;
     std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
-                 [&](const Call &c) { return c.function == function; });
+                 [&](const Call& c) { return c.function == function; });
     return out;
 }
 
 CallLog::CallLog(std::filesystem::path path) : path_(std::move(path)) {}
 
-std::string CallLog::text() const { return readFile(path_); }
-std::vector<Call> CallLog::calls() const { return parseCallLog(text()).calls; }
-std::vector<std::string> CallLog::malformed() const { return parseCallLog(text()).malformed; }
-std::vector<std::string> CallLog::functions() const { return functionsOf(calls()); }
-std::size_t CallLog::count(std::string_view function) const { return countOf(calls(), function); }
-std::vector<Call> CallLog::only(std::string_view function) const { return onlyOf(calls(), function); }
+std::string CallLog::text() const
+{
+    return readFile(path_);
+}
+std::vector<Call> CallLog::calls() const
+{
+    return parseCallLog(text()).calls;
+}
+std::vector<std::string> CallLog::malformed() const
+{
+    return parseCallLog(text()).malformed;
+}
+std::vector<std::string> CallLog::functions() const
+{
+    return functionsOf(calls());
+}
+std::size_t CallLog::count(std::string_view function) const
+{
+    return countOf(calls(), function);
+}
+std::vector<Call> CallLog::only(std::string_view function) const
+{
+    return onlyOf(calls(), function);
+}
 
-bool CallLog::waitFor(const std::function<bool(const std::vector<Call> &)> &predicate,
+bool CallLog::waitFor(const std::function<bool(const std::vector<Call>&)>& predicate,
                       std::chrono::milliseconds timeout) const
 {
     return waitUntil([&] { return predicate(calls()); }, timeout, std::chrono::milliseconds(10));
@@ -122,7 +139,7 @@ bool CallLog::waitFor(const std::function<bool(const std::vector<Call> &)> &pred
 bool CallLog::waitForCount(std::string_view function, std::size_t n,
                            std::chrono::milliseconds timeout) const
 {
-    return waitFor([&](const std::vector<Call> &c) { return countOf(c, function) >= n; }, timeout);
+    return waitFor([&](const std::vector<Call>& c) { return countOf(c, function) >= n; }, timeout);
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

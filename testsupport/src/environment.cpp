@@ -4,41 +4,41 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char **environ;
+extern char** environ;
 
 namespace cidbox::test {
 
 Environment Environment::current()
 {
     Environment env;
-    for (char **e = environ; e && *e; ++e) {
-        const char *eq = std::strchr(*e, '=');
+    for (char** e = environ; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
         if (eq)
             env.vars_[std::string(*e, static_cast<size_t>(eq - *e))] = std::string(eq + 1);
     }
     return env;
 }
 
-Environment &Environment::set(const std::string &name, const std::string &value)
+Environment& Environment::set(const std::string& name, const std::string& value)
 {
     vars_[name] = value;
     return *this;
 }
 
-Environment &Environment::unset(const std::string &name)
+Environment& Environment::unset(const std::string& name)
 {
     vars_.erase(name);
     return *this;
 }
 
-Environment &Environment::inherit(const std::string &name)
+Environment& Environment::inherit(const std::string& name)
 {
-    if (const char *v = std::getenv(name.c_str()))
+    if (const char* v = std::getenv(name.c_str()))
         vars_[name] = v;
     return *this;
 }
 
-std::optional<std::string> Environment::get(const std::string &name) const
+std::optional<std::string> Environment::get(const std::string& name) const
 {
     auto it = vars_.find(name);
     if (it == vars_.end())
@@ -50,9 +50,9 @@ std::vector<std::string> Environment::entries() const
 {
     std::vector<std::string> out;
     out.reserve(vars_.size());
-    for (const auto &[k, v] : vars_)
+    for (const auto& [k, v] : vars_)
         out.push_back(k + "=" + v);
     return out;
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

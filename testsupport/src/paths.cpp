@@ -6,16 +6,37 @@
 // The build writes these in as compile definitions.
 namespace cidbox::test {
 
-std::filesystem::path binDir() { return CIDBOX_TEST_BIN_DIR; }
-std::filesystem::path realLibDir() { return CIDBOX_TEST_REAL_LIB_DIR; }
-std::filesystem::path scriptedLibDir() { return CIDBOX_TEST_TESTLIB_DIR "/scripted"; }
+std::filesystem::path binDir()
+{
+    return CIDBOX_TEST_BIN_DIR;
+}
+std::filesystem::path realLibDir()
+{
+    return CIDBOX_TEST_REAL_LIB_DIR;
+}
+std::filesystem::path scriptedLibDir()
+{
+    return CIDBOX_TEST_TESTLIB_DIR "/scripted";
+}
 std::filesystem::path withoutLibDir(std::string_view function)
 {
     return std::filesystem::path(CIDBOX_TEST_TESTLIB_DIR) / ("without-" + std::string(function));
 }
-std::filesystem::path sourceDir() { return CIDBOX_TEST_SOURCE_DIR; }
-std::filesystem::path buildDir() { return CIDBOX_TEST_BUILD_DIR; }
-std::filesystem::path atspiScript() { return CIDBOX_TEST_SOURCE_DIR "/testsupport/atspi/atspi_dump.py"; }
-std::filesystem::path python3() { return CIDBOX_TEST_PYTHON3; }
+std::filesystem::path sourceDir()
+{
+    return CIDBOX_TEST_SOURCE_DIR;
+}
+std::filesystem::path buildDir()
+{
+    return CIDBOX_TEST_BUILD_DIR;
+}
+std::filesystem::path atspiScript()
+{
+    return CIDBOX_TEST_SOURCE_DIR "/testsupport/atspi/atspi_dump.py";
+}
+std::filesystem::path python3()
+{
+    return CIDBOX_TEST_PYTHON3;
+}
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

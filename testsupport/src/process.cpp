@@ -19,7 +19,7 @@ namespace {
 
 // PATH lookup done before fork: the child may only call async-signal-safe
 // functions.
-std::string resolve(const std::string &program, const Environment &env)
+std::string resolve(const std::string& program, const Environment& env)
 {
     if (program.find('/') != std::string::npos)
         return program;
@@ -27,7 +27,8 @@ std::string resolve(const std::string &program, const Environment &env)
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t colon = path.find(':', pos);
-        std::string dir = path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string dir =
+            path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         if (dir.empty())
             dir = ".";
         std::string candidate = dir + "/" + program;
@@ -37,10 +38,10 @@ std::string resolve(const std::string &program, const Environment &env)
             break;
         pos = colon + 1;
     }
-    return program;   // execve will fail with ENOENT, reported below
+    return program; // execve will fail with ENOENT, reported below
 }
 
-}  // namespace
+} // namespace
 
 std::string ExitStatus::describe() const
 {
@@ -49,7 +50,7 @@ std::string ExitStatus::describe() const
     return "exit code " + std::to_string(code);
 }
 
-Process::Process(std::vector<std::string> argv, const Environment &env, ProcessOptions options)
+Process::Process(std::vector<std::string> argv, const Environment& env, ProcessOptions options)
     : argv_(std::move(argv)), group_(options.ownProcessGroup)
 {
     if (argv_.empty())
@@ -60,17 +61,17 @@ Process::Process(std::vector<std::string> argv, const Environment &env, ProcessO
     const std::string errPath = stderrPath().string();
     const std::string workDir = options.workDir.string();
 
-    std::vector<char *> args;
-    for (auto &a : argv_)
+    std::vector<char*> args;
+    for (auto& a : argv_)
         args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> entries = env.entries();
-    std::vector<char *> envp;
-    for (auto &e : entries)
+    std::vector<char*> envp;
+    for (auto& e : entries)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int report[2];   // carries errno of a failed exec back to the parent
+    int report[2]; // carries errno of a failed exec back to the parent
     if (::pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     const pid_t parent = ::getpid();
@@ -82,7 +83,7 @@ Process::Process(std::vector<std::string> argv, const Environment &env, ProcessO
     }
     if (pid == 0) {
         // Child: nothing but async-signal-safe calls until execve.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlive a crashed test
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a crashed test
         if (::getppid() != parent)
             ::_exit(127);
         if (group_)
@@ -93,8 +94,8 @@ Process::Process(std::vector<std::string> argv, const Environment &env, ProcessO
         int in = ::open("/dev/null", O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
-            || ::dup2(err, 2) < 0) {
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0) {
             int e = errno;
             ssize_t ignored = ::write(report[1], &e, sizeof e);
             (void)ignored;
@@ -119,7 +120,7 @@ Process::Process(std::vector<std::string> argv, const Environment &env, ProcessO
     }
     ::close(report[1]);
     if (group_)
-        ::setpgid(pid, pid);   // also from the parent, so a signal right away reaches the group
+        ::setpgid(pid, pid); // also from the parent, so a signal right away reaches the group
     int childErrno = 0;
     ssize_t n;
     do {
@@ -135,10 +136,10 @@ Process::Process(std::vector<std::string> argv, const Environment &env, ProcessO
 }
 
 Process Process::withOverrides(std::vector<std::string> argv,
-                               const std::vector<std::pair<std::string, std::string>> &overrides)
+                               const std::vector<std::pair<std::string, std::string>>& overrides)
 {
     Environment env = Environment::current();
-    for (const auto &[k, v] : overrides)
+    for (const auto& [k, v] : overrides)
         env.set(k, v);
     return Process(std::move(argv), env);
 }
@@ -151,15 +152,18 @@ Process::~Process()
     }
 }
 
-Process::Process(Process &&other) noexcept
-    : argv_(std::move(other.argv_)), out_(std::move(other.out_)), pid_(other.pid_),
-      group_(other.group_), status_(other.status_)
+Process::Process(Process&& other) noexcept
+    : argv_(std::move(other.argv_)),
+      out_(std::move(other.out_)),
+      pid_(other.pid_),
+      group_(other.group_),
+      status_(other.status_)
 {
     other.pid_ = -1;
     other.status_.reset();
 }
 
-Process &Process::operator=(Process &&other) noexcept
+Process& Process::operator=(Process&& other) noexcept
 {
     if (this != &other) {
         if (pid_ > 0 && !status_) {
@@ -190,7 +194,7 @@ bool Process::reap(bool block)
         return false;
     ExitStatus s;
     if (r < 0) {
-        s.code = -1;   // someone else reaped it
+        s.code = -1; // someone else reaped it
     } else if (WIFEXITED(st)) {
         s.code = WEXITSTATUS(st);
     } else if (WIFSIGNALED(st)) {
@@ -225,9 +229,18 @@ void Process::sendSignal(int sig)
     ::kill(pid_, sig);
 }
 
-void Process::terminate() { sendSignal(SIGTERM); }
-void Process::kill() { sendSignal(SIGKILL); }
-void Process::signal(int sig) { sendSignal(sig); }
+void Process::terminate()
+{
+    sendSignal(SIGTERM);
+}
+void Process::kill()
+{
+    sendSignal(SIGKILL);
+}
+void Process::signal(int sig)
+{
+    sendSignal(sig);
+}
 
 ExitStatus Process::stop(std::chrono::milliseconds grace)
 {
@@ -241,19 +254,31 @@ ExitStatus Process::stop(std::chrono::milliseconds grace)
     return status_.value_or(ExitStatus{});
 }
 
-std::filesystem::path Process::stdoutPath() const { return out_ ? out_->file("stdout") : ""; }
-std::filesystem::path Process::stderrPath() const { return out_ ? out_->file("stderr") : ""; }
-std::string Process::stdoutText() const { return out_ ? out_->read("stdout") : ""; }
-std::string Process::stderrText() const { return out_ ? out_->read("stderr") : ""; }
+std::filesystem::path Process::stdoutPath() const
+{
+    return out_ ? out_->file("stdout") : "";
+}
+std::filesystem::path Process::stderrPath() const
+{
+    return out_ ? out_->file("stderr") : "";
+}
+std::string Process::stdoutText() const
+{
+    return out_ ? out_->read("stdout") : "";
+}
+std::string Process::stderrText() const
+{
+    return out_ ? out_->read("stderr") : "";
+}
 
-bool Process::waitForStdout(const std::string &text, std::chrono::milliseconds timeout) const
+bool Process::waitForStdout(const std::string& text, std::chrono::milliseconds timeout) const
 {
     return waitUntil([&] { return stdoutText().find(text) != std::string::npos; }, timeout);
 }
 
-bool Process::waitForStderr(const std::string &text, std::chrono::milliseconds timeout) const
+bool Process::waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const
 {
     return waitUntil([&] { return stderrText().find(text) != std::string::npos; }, timeout);
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -12,54 +12,69 @@ ProgramEnv::ProgramEnv(std::string display)
     dir_.makeDir("home");
 }
 
-ProgramEnv &ProgramEnv::useLibDir(std::filesystem::path dir)
+ProgramEnv& ProgramEnv::useLibDir(std::filesystem::path dir)
 {
     libDir_ = std::move(dir);
     return *this;
 }
 
-ProgramEnv &ProgramEnv::setLocale(std::string locale)
+ProgramEnv& ProgramEnv::setLocale(std::string locale)
 {
     locale_ = std::move(locale);
     return *this;
 }
 
-ProgramEnv &ProgramEnv::setDisplay(std::string display)
+ProgramEnv& ProgramEnv::setDisplay(std::string display)
 {
     display_ = std::move(display);
     return *this;
 }
 
-ProgramEnv &ProgramEnv::setPlatform(std::string qpa)
+ProgramEnv& ProgramEnv::setPlatform(std::string qpa)
 {
     platform_ = std::move(qpa);
     return *this;
 }
 
-ProgramEnv &ProgramEnv::set(const std::string &name, const std::string &value)
+ProgramEnv& ProgramEnv::set(const std::string& name, const std::string& value)
 {
     extra_.emplace_back(name, value);
     return *this;
 }
 
-ProgramEnv &ProgramEnv::unset(const std::string &name)
+ProgramEnv& ProgramEnv::unset(const std::string& name)
 {
     extra_.emplace_back(name, std::nullopt);
     return *this;
 }
 
-std::filesystem::path ProgramEnv::runtimeDir() const { return dir_.file("runtime"); }
-std::filesystem::path ProgramEnv::configHome() const { return dir_.file("config"); }
-std::filesystem::path ProgramEnv::home() const { return dir_.file("home"); }
-std::filesystem::path ProgramEnv::scriptPath() const { return dir_.file("script"); }
-std::filesystem::path ProgramEnv::logPath() const { return dir_.file("calls.log"); }
+std::filesystem::path ProgramEnv::runtimeDir() const
+{
+    return dir_.file("runtime");
+}
+std::filesystem::path ProgramEnv::configHome() const
+{
+    return dir_.file("config");
+}
+std::filesystem::path ProgramEnv::home() const
+{
+    return dir_.file("home");
+}
+std::filesystem::path ProgramEnv::scriptPath() const
+{
+    return dir_.file("script");
+}
+std::filesystem::path ProgramEnv::logPath() const
+{
+    return dir_.file("calls.log");
+}
 
-void ProgramEnv::writeScript(const std::string &text) const
+void ProgramEnv::writeScript(const std::string& text) const
 {
     writeFile(scriptPath(), text);
 }
 
-void ProgramEnv::appendScript(const std::string &text) const
+void ProgramEnv::appendScript(const std::string& text) const
 {
     std::string t = text;
     if (t.empty() || t.back() != '\n')
@@ -70,15 +85,15 @@ void ProgramEnv::appendScript(const std::string &text) const
 Environment ProgramEnv::environment() const
 {
     Environment env;
-    for (const char *name : {"PATH", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+    for (const char* name : {"PATH", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
                              "ASAN_SYMBOLIZER_PATH", "TSAN_OPTIONS"})
         env.inherit(name);
     // Faults inside X libraries that every Qt program under X11 meets in
     // a sanitizer build (see testsupport/asan.supp).
     std::string asan = env.get("ASAN_OPTIONS").value_or("");
     if (asan.find("suppressions=") == std::string::npos)
-        env.set("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "suppressions="
-                                    + (sourceDir() / "testsupport/asan.supp").string());
+        env.set("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "suppressions=" +
+                                    (sourceDir() / "testsupport/asan.supp").string());
     if (!env.has("PATH"))
         env.set("PATH", "/usr/local/bin:/usr/bin:/bin");
     if (!display_.empty())
@@ -98,17 +113,17 @@ Environment ProgramEnv::environment() const
         env.set("LD_LIBRARY_PATH", libDir_.string());
     env.set("CIDBOX_SCRIPT", scriptPath().string());
     env.set("CIDBOX_SCRIPT_LOG", logPath().string());
-    for (const auto &[name, value] : extra_) {
+    for (const auto& [name, value] : extra_) {
         if (value)
             env.set(name, *value);
         else
             env.unset(name);
     }
-    env.unset("AT_SPI_BUS_ADDRESS");   // Qt's accessibility bridge stays off when it is set
+    env.unset("AT_SPI_BUS_ADDRESS"); // Qt's accessibility bridge stays off when it is set
     return env;
 }
 
-Process ProgramEnv::start(const std::filesystem::path &program, std::vector<std::string> args) const
+Process ProgramEnv::start(const std::filesystem::path& program, std::vector<std::string> args) const
 {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -117,4 +132,4 @@ Process ProgramEnv::start(const std::filesystem::path &program, std::vector<std:
     return Process(std::move(argv), environment(), opts);
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -17,7 +17,7 @@ namespace cidbox::test {
 
 namespace {
 
-[[noreturn]] void fail(const std::string &what, const std::filesystem::path &p)
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p)
 {
     throw std::runtime_error(what + " " + p.string() + ": " + std::strerror(errno));
 }
@@ -25,13 +25,13 @@ namespace {
 // Socket paths (X, D-Bus) must stay below 108 bytes: keep the base short.
 std::filesystem::path tempBase()
 {
-    const char *t = std::getenv("TMPDIR");
+    const char* t = std::getenv("TMPDIR");
     if (t && *t && std::strlen(t) < 40)
         return t;
     return "/tmp";
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir(std::string_view prefix)
 {
@@ -50,12 +50,12 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-TempDir::TempDir(TempDir &&other) noexcept : path_(std::move(other.path_))
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_))
 {
     other.path_.clear();
 }
 
-TempDir &TempDir::operator=(TempDir &&other) noexcept
+TempDir& TempDir::operator=(TempDir&& other) noexcept
 {
     if (this != &other) {
         std::error_code ec;
@@ -95,7 +95,7 @@ std::string TempDir::read(std::string_view name) const
     return readFile(file(name));
 }
 
-std::string readFile(const std::filesystem::path &path)
+std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -105,7 +105,7 @@ std::string readFile(const std::filesystem::path &path)
     return s.str();
 }
 
-void writeFile(const std::filesystem::path &path, std::string_view text)
+void writeFile(const std::filesystem::path& path, std::string_view text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -113,7 +113,7 @@ void writeFile(const std::filesystem::path &path, std::string_view text)
         fail("cannot write", path);
 }
 
-void appendFile(const std::filesystem::path &path, std::string_view text)
+void appendFile(const std::filesystem::path& path, std::string_view text)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -126,4 +126,4 @@ void appendFile(const std::filesystem::path &path, std::string_view text)
         fail("cannot append to", path);
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -5,7 +5,7 @@
 
 namespace cidbox::test {
 
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds step)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -17,4 +17,4 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     return condition();
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <cidbox_test/x11.h>
 #include <cidbox_test/process.h>
 #include <cidbox_test/wait.h>
+#include <cidbox_test/x11.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,11 +16,14 @@ namespace {
 
 // Xlib's default handler ends the process on any error, e.g. a window
 // that has just gone away. Ours only notes it.
-int ignoreError(Display *, XErrorEvent *) { return 0; }
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 class Connection {
 public:
-    explicit Connection(const std::string &name)
+    explicit Connection(const std::string& name)
     {
         static std::once_flag once;
         std::call_once(once, [] {
@@ -34,34 +37,34 @@ public:
         if (dpy_)
             XCloseDisplay(dpy_);
     }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    Display *get() const { return dpy_; }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Display* get() const { return dpy_; }
     explicit operator bool() const { return dpy_ != nullptr; }
-    Atom atom(const char *name) const { return XInternAtom(dpy_, name, False); }
+    Atom atom(const char* name) const { return XInternAtom(dpy_, name, False); }
 
 private:
-    Display *dpy_ = nullptr;
+    Display* dpy_ = nullptr;
 };
 
-std::optional<std::string> utf8Property(const Connection &c, Window w, const char *name)
+std::optional<std::string> utf8Property(const Connection& c, Window w, const char* name)
 {
     Atom type = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     if (XGetWindowProperty(c.get(), w, c.atom(name), 0, 4096, False, c.atom("UTF8_STRING"), &type,
                            &format, &n, &after, &data) != Success)
         return std::nullopt;
     std::optional<std::string> out;
     if (data && type == c.atom("UTF8_STRING") && format == 8)
-        out = std::string(reinterpret_cast<char *>(data), n);
+        out = std::string(reinterpret_cast<char*>(data), n);
     if (data)
         XFree(data);
     return out;
 }
 
-std::optional<std::string> title(const Connection &c, Window w)
+std::optional<std::string> title(const Connection& c, Window w)
 {
     if (auto t = utf8Property(c, w, "_NET_WM_NAME"))
         return t;
@@ -69,12 +72,13 @@ std::optional<std::string> title(const Connection &c, Window w)
     if (!XGetWMName(c.get(), w, &prop) || !prop.value)
         return std::nullopt;
     std::optional<std::string> out;
-    char **list = nullptr;
+    char** list = nullptr;
     int count = 0;
-    if (Xutf8TextPropertyToTextList(c.get(), &prop, &list, &count) >= Success && count > 0 && list) {
+    if (Xutf8TextPropertyToTextList(c.get(), &prop, &list, &count) >= Success && count > 0 &&
+        list) {
         out = std::string(list[0]);
     } else {
-        out = std::string(reinterpret_cast<char *>(prop.value), prop.nitems);
+        out = std::string(reinterpret_cast<char*>(prop.value), prop.nitems);
     }
     if (list)
         XFreeStringList(list);
@@ -82,7 +86,7 @@ std::optional<std::string> title(const Connection &c, Window w)
     return out;
 }
 
-std::optional<WindowClass> wmClass(const Connection &c, Window w)
+std::optional<WindowClass> wmClass(const Connection& c, Window w)
 {
     XClassHint hint{};
     if (!XGetClassHint(c.get(), w, &hint))
@@ -95,13 +99,13 @@ std::optional<WindowClass> wmClass(const Connection &c, Window w)
     return out;
 }
 
-bool viewable(const Connection &c, Window w)
+bool viewable(const Connection& c, Window w)
 {
     XWindowAttributes a{};
     return XGetWindowAttributes(c.get(), w, &a) && a.map_state == IsViewable;
 }
 
-void collect(const Connection &c, Window w, std::vector<WindowInfo> &out, int depth)
+void collect(const Connection& c, Window w, std::vector<WindowInfo>& out, int depth)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
@@ -125,9 +129,9 @@ void collect(const Connection &c, Window w, std::vector<WindowInfo> &out, int de
         XFree(children);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<WindowInfo> listWindows(const std::string &display)
+std::vector<WindowInfo> listWindows(const std::string& display)
 {
     std::vector<WindowInfo> out;
     Connection c(display);
@@ -136,14 +140,14 @@ std::vector<WindowInfo> listWindows(const std::string &display)
     return out;
 }
 
-std::optional<WindowId> findWindow(const std::string &display,
-                                   const std::function<bool(const WindowInfo &)> &match,
+std::optional<WindowId> findWindow(const std::string& display,
+                                   const std::function<bool(const WindowInfo&)>& match,
                                    std::chrono::milliseconds timeout)
 {
     std::optional<WindowId> found;
     waitUntil(
         [&] {
-            for (const auto &w : listWindows(display)) {
+            for (const auto& w : listWindows(display)) {
                 if (match(w)) {
                     found = w.id;
                     return true;
@@ -155,26 +159,26 @@ std::optional<WindowId> findWindow(const std::string &display,
     return found;
 }
 
-std::optional<WindowId> findWindow(const std::string &display, const std::string &titleUtf8,
+std::optional<WindowId> findWindow(const std::string& display, const std::string& titleUtf8,
                                    std::chrono::milliseconds timeout)
 {
     return findWindow(
-        display, [&](const WindowInfo &w) { return w.mapped && w.title == titleUtf8; }, timeout);
+        display, [&](const WindowInfo& w) { return w.mapped && w.title == titleUtf8; }, timeout);
 }
 
-std::optional<std::string> windowTitle(const std::string &display, WindowId win)
+std::optional<std::string> windowTitle(const std::string& display, WindowId win)
 {
     Connection c(display);
     return c ? title(c, win) : std::nullopt;
 }
 
-std::optional<WindowClass> windowClass(const std::string &display, WindowId win)
+std::optional<WindowClass> windowClass(const std::string& display, WindowId win)
 {
     Connection c(display);
     return c ? wmClass(c, win) : std::nullopt;
 }
 
-std::optional<Geometry> geometry(const std::string &display, WindowId win)
+std::optional<Geometry> geometry(const std::string& display, WindowId win)
 {
     Connection c(display);
     if (!c)
@@ -188,25 +192,26 @@ std::optional<Geometry> geometry(const std::string &display, WindowId win)
     return Geometry{x, y, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height)};
 }
 
-bool isMapped(const std::string &display, WindowId win)
+bool isMapped(const std::string& display, WindowId win)
 {
     Connection c(display);
     return c && viewable(c, win);
 }
 
-bool windowExists(const std::string &display, WindowId win)
+bool windowExists(const std::string& display, WindowId win)
 {
     Connection c(display);
     XWindowAttributes a{};
     return c && XGetWindowAttributes(c.get(), win, &a);
 }
 
-bool waitUntilGone(const std::string &display, WindowId win, std::chrono::milliseconds timeout)
+bool waitUntilGone(const std::string& display, WindowId win, std::chrono::milliseconds timeout)
 {
-    return waitUntil([&] { return !isMapped(display, win); }, timeout, std::chrono::milliseconds(20));
+    return waitUntil([&] { return !isMapped(display, win); }, timeout,
+                     std::chrono::milliseconds(20));
 }
 
-bool closeWindow(const std::string &display, WindowId win)
+bool closeWindow(const std::string& display, WindowId win)
 {
     Connection c(display);
     XWindowAttributes a{};
@@ -224,33 +229,34 @@ bool closeWindow(const std::string &display, WindowId win)
     return sent;
 }
 
-bool sendKeys(const std::string &display, WindowId win, const std::vector<std::string> &keys)
+bool sendKeys(const std::string& display, WindowId win, const std::vector<std::string>& keys)
 {
     Environment env;
     env.inherit("PATH").set("DISPLAY", display);
-    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", std::to_string(win),
-                                  "key", "--clearmodifiers"};
+    std::vector<std::string> argv{"xdotool",           "windowfocus", "--sync",
+                                  std::to_string(win), "key",         "--clearmodifiers"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     try {
         Process p(argv, env);
         auto st = p.waitExit(std::chrono::seconds(20));
         return st && st->ok();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-bool screenshot(const std::string &display, const std::filesystem::path &pngPath)
+bool screenshot(const std::string& display, const std::filesystem::path& pngPath)
 {
     Environment env;
     env.inherit("PATH").set("DISPLAY", display);
     try {
-        Process p({"import", "-display", display, "-window", "root", "png:" + pngPath.string()}, env);
+        Process p({"import", "-display", display, "-window", "root", "png:" + pngPath.string()},
+                  env);
         auto st = p.waitExit(std::chrono::seconds(20));
         return st && st->ok() && std::filesystem::exists(pngPath);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -16,17 +16,20 @@ namespace {
 
 std::string findXvfb()
 {
-    for (const char *p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
+    for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
         if (::access(p, X_OK) == 0)
             return p;
     return {};
 }
 
-}  // namespace
+} // namespace
 
-bool Xvfb::available() { return !findXvfb().empty(); }
+bool Xvfb::available()
+{
+    return !findXvfb().empty();
+}
 
-Xvfb::Xvfb(const std::string &screen)
+Xvfb::Xvfb(const std::string& screen)
 {
     const std::string exe = findXvfb();
     if (exe.empty())
@@ -39,8 +42,9 @@ Xvfb::Xvfb(const std::string &screen)
     ProcessOptions opts;
     opts.inheritFds = {fds[1]};
     try {
-        server_.emplace(std::vector<std::string>{exe, "-displayfd", std::to_string(fds[1]), "-screen",
-                                                 "0", screen, "-nolisten", "tcp", "-noreset"},
+        server_.emplace(std::vector<std::string>{exe, "-displayfd", std::to_string(fds[1]),
+                                                 "-screen", "0", screen, "-nolisten", "tcp",
+                                                 "-noreset"},
                         env, opts);
     } catch (...) {
         ::close(fds[0]);
@@ -98,4 +102,4 @@ void XvfbTest::TearDown()
     xvfb_.reset();
 }
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -18,7 +18,7 @@ TEST(CallLogParse, ReadsCallsAndSetsAsideWhatIsNot)
                                      "300 7 BX_ReceiveCID 2 -> -1\n"
                                      "400 7 BX_ReceiveCID x -> 1\n"
                                      "500 7 BX_GetCount -> 16\n"
-                                     "600 7 BX_GetCo");   // being written
+                                     "600 7 BX_GetCo"); // being written
     ASSERT_EQ(p.calls.size(), 4u);
     EXPECT_EQ(p.calls[0], (Call{100, 7, "BX_Init", std::nullopt, 0}));
     EXPECT_EQ(p.calls[1], (Call{200, 7, "BX_SetType", 4, 0}));

@@ -21,7 +21,7 @@
 
 namespace {
 
-void *lib = nullptr;
+void* lib = nullptr;
 bool callAtExit = false;
 
 // Registered before dlopen, so it runs after the library's own static
@@ -31,7 +31,7 @@ void lateCalls()
     if (!callAtExit)
         return;
     auto count = reinterpret_cast<int32_t (*)()>(dlsym(lib, "BX_GetCount"));
-    auto recv = reinterpret_cast<int32_t (*)(int32_t, char *)>(dlsym(lib, "BX_ReceiveCID"));
+    auto recv = reinterpret_cast<int32_t (*)(int32_t, char*)>(dlsym(lib, "BX_ReceiveCID"));
     auto release = reinterpret_cast<int32_t (*)()>(dlsym(lib, "BX_Free"));
     char buf[16];
     const int32_t c = count();
@@ -41,22 +41,21 @@ void lateCalls()
     std::fflush(stdout);
 }
 
-template <typename F>
-F bind(const char *name)
+template <typename F> F bind(const char* name)
 {
     return reinterpret_cast<F>(dlsym(lib, name));
 }
 
 void recv(int32_t line)
 {
-    auto f = bind<int32_t (*)(int32_t, char *)>("BX_ReceiveCID");
+    auto f = bind<int32_t (*)(int32_t, char*)>("BX_ReceiveCID");
     if (!f) {
         std::printf("missing BX_ReceiveCID\n");
         return;
     }
     unsigned char buf[64];
     std::memset(buf, 0xAA, sizeof buf);
-    int32_t r = f(line, reinterpret_cast<char *>(buf));
+    int32_t r = f(line, reinterpret_cast<char*>(buf));
     int last = -1;
     for (int i = 0; i < 64; ++i)
         if (buf[i] != 0xAA)
@@ -70,7 +69,7 @@ void recv(int32_t line)
     std::printf("BX_ReceiveCID %d -> %d %s\n", line, r, hex.empty() ? "-" : hex.c_str());
 }
 
-void plain(const char *name)
+void plain(const char* name)
 {
     auto f = bind<int32_t (*)()>(name);
     if (!f)
@@ -79,9 +78,9 @@ void plain(const char *name)
         std::printf("%s -> %d\n", name, f());
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
@@ -93,7 +92,7 @@ int main(int argc, char **argv)
     }
     for (int i = 2; i < argc; ++i) {
         std::string cmd = argv[i];
-        auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : ""; };
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
         if (cmd == "init") {
             plain("BX_Init");
         } else if (cmd == "count") {
@@ -112,7 +111,7 @@ int main(int argc, char **argv)
         } else if (cmd == "atexit") {
             callAtExit = true;
         } else if (cmd == "sym") {
-            const char *name = next();
+            const char* name = next();
             std::printf("%s %s\n", name, dlsym(lib, name) ? "present" : "absent");
         } else if (cmd == "append") {
             std::string text = std::string(next()) + "\n";
@@ -122,7 +121,7 @@ int main(int argc, char **argv)
             close(fd);
         } else if (cmd == "threads") {
             int n = std::atoi(next()), m = std::atoi(next());
-            auto f = bind<int32_t (*)(int32_t, char *)>("BX_ReceiveCID");
+            auto f = bind<int32_t (*)(int32_t, char*)>("BX_ReceiveCID");
             std::vector<std::thread> ts;
             for (int t = 0; t < n; ++t)
                 ts.emplace_back([f, m] {
@@ -130,7 +129,7 @@ int main(int argc, char **argv)
                     for (int k = 0; k < m; ++k)
                         f(0, buf);
                 });
-            for (auto &t : ts)
+            for (auto& t : ts)
                 t.join();
             std::printf("threads done\n");
         } else {

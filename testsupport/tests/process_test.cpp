@@ -32,7 +32,7 @@ Environment minimal()
     return env;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Process, CapturesOutputAndExitCode)
 {
@@ -96,7 +96,7 @@ TEST(TempDir, IsPrivateAndRemovedWithItsContent)
     {
         TempDir d("unit");
         where = d.path();
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(where.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         d.write("a", "one\n");
@@ -122,16 +122,17 @@ TEST(ProgramEnv, PointsTheProgramAtPrivateFoldersAndTheScriptedDriver)
     EXPECT_EQ(env.get("LC_ALL"), "zh_CN.UTF-8");
     EXPECT_EQ(env.get("QT_QPA_PLATFORM"), "xcb");
     EXPECT_FALSE(env.has("AT_SPI_BUS_ADDRESS"));
-    EXPECT_FALSE(env.has("CIDBOX_DEVICE"));   // nothing of the caller's own setting leaks in
+    EXPECT_FALSE(env.has("CIDBOX_DEVICE")); // nothing of the caller's own setting leaks in
     EXPECT_EQ(env.get("CIDBOX_SCRIPT"), pe.scriptPath().string());
     EXPECT_EQ(env.get("CIDBOX_SCRIPT_LOG"), pe.logPath().string());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(env.get("XDG_RUNTIME_DIR")->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(std::filesystem::is_directory(*env.get("XDG_CONFIG_HOME")));
     EXPECT_TRUE(std::filesystem::is_directory(*env.get("HOME")));
     EXPECT_NE(env.get("LD_LIBRARY_PATH").value_or("").find("testlib/scripted"), std::string::npos);
-    EXPECT_NE(env.get("ASAN_OPTIONS").value_or("").find("testsupport/asan.supp"), std::string::npos);
+    EXPECT_NE(env.get("ASAN_OPTIONS").value_or("").find("testsupport/asan.supp"),
+              std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(sourceDir() / "testsupport/asan.supp"));
 
     pe.useLibDir({}).setLocale("de_DE.UTF-8").set("EXTRA", "1");

@@ -18,7 +18,7 @@ using namespace cidbox::test;
 
 namespace {
 
-std::vector<std::string> lines(const std::string &text)
+std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -34,9 +34,9 @@ struct ProbeRun {
 };
 
 // Runs the probe on `lib` with the script (if any) and log in `dir`.
-ProbeRun probe(const TempDir &dir, const std::vector<std::string> &commands,
-               const std::optional<std::string> &script,
-               const std::filesystem::path &lib = scriptedLibDir() / "libcidbox.so.1")
+ProbeRun probe(const TempDir& dir, const std::vector<std::string>& commands,
+               const std::optional<std::string>& script,
+               const std::filesystem::path& lib = scriptedLibDir() / "libcidbox.so.1")
 {
     Environment env;
     env.inherit("PATH").inherit("ASAN_OPTIONS").inherit("UBSAN_OPTIONS").inherit("LSAN_OPTIONS");
@@ -53,45 +53,59 @@ ProbeRun probe(const TempDir &dir, const std::vector<std::string> &commands,
 }
 
 struct ScriptCase {
-    const char *name;
-    std::optional<std::string> script;   // nullopt: CIDBOX_SCRIPT unset
+    const char* name;
+    std::optional<std::string> script; // nullopt: CIDBOX_SCRIPT unset
     std::vector<std::string> commands;
-    std::vector<std::string> expected;   // probe output, line by line
+    std::vector<std::string> expected; // probe output, line by line
 };
 
 const ScriptCase kCases[] = {
-    {"NoScriptFourQuietLines", std::nullopt, {"count", "recv", "0", "recv", "3", "count"},
+    {"NoScriptFourQuietLines",
+     std::nullopt,
+     {"count", "recv", "0", "recv", "3", "count"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -", "BX_ReceiveCID 3 -> 0 -", "BX_GetCount -> 4"}},
     {"MissingScriptFileIsEmpty", std::nullopt, {"count"}, {"BX_GetCount -> 4"}},
-    {"CountFromRound", "count 2\ncount 16 from 3\n", {"count", "count", "count", "count"},
+    {"CountFromRound",
+     "count 2\ncount 16 from 3\n",
+     {"count", "count", "count", "count"},
      {"BX_GetCount -> 2", "BX_GetCount -> 2", "BX_GetCount -> 16", "BX_GetCount -> 16"}},
-    {"LaterCountWins", "count 16 from 2\ncount 1\n", {"count", "count"},
+    {"LaterCountWins",
+     "count 16 from 2\ncount 1\n",
+     {"count", "count"},
      {"BX_GetCount -> 1", "BX_GetCount -> 1"}},
-    {"CountZeroAndNegative", "count 0\ncount -3 from 2\n", {"count", "count"},
+    {"CountZeroAndNegative",
+     "count 0\ncount -3 from 2\n",
+     {"count", "count"},
      {"BX_GetCount -> 0", "BX_GetCount -> -3"}},
-    {"NumberOnlyInItsRoundAndOnlyFirstAsk", "number 2 13800138000 at 2\n",
+    {"NumberOnlyInItsRoundAndOnlyFirstAsk",
+     "number 2 13800138000 at 2\n",
      {"count", "recv", "2", "count", "recv", "1", "recv", "2", "recv", "2", "count", "recv", "2"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 2 -> 0 -", "BX_GetCount -> 4", "BX_ReceiveCID 1 -> 0 -",
       "BX_ReceiveCID 2 -> 11 313338303031333830303000", "BX_ReceiveCID 2 -> 0 -",
       "BX_GetCount -> 4", "BX_ReceiveCID 2 -> 0 -"}},
-    {"RoundZeroBeforeAnyCount", "number 0 5 at 0\n", {"recv", "0", "count", "recv", "0"},
+    {"RoundZeroBeforeAnyCount",
+     "number 0 5 at 0\n",
+     {"recv", "0", "count", "recv", "0"},
      {"BX_ReceiveCID 0 -> 1 3500", "BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -"}},
-    {"SameRoundEventsInFileOrder", "number 1 111 at 1\nerror 1 at 1\nnumber 1 222 at 1\n",
+    {"SameRoundEventsInFileOrder",
+     "number 1 111 at 1\nerror 1 at 1\nnumber 1 222 at 1\n",
      {"count", "recv", "1", "recv", "1", "recv", "1", "recv", "1"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 1 -> 3 31313100", "BX_ReceiveCID 1 -> -1 -",
       "BX_ReceiveCID 1 -> 3 32323200", "BX_ReceiveCID 1 -> 0 -"}},
-    {"Escapes", "number 0 \\x31\\x20\\xC4\\xfa at 1\nnumber 0 12\\x0034 at 1\nnumber 0 a\\\\b at 1\n",
+    {"Escapes",
+     "number 0 \\x31\\x20\\xC4\\xfa at 1\nnumber 0 12\\x0034 at 1\nnumber 0 a\\\\b at 1\n",
      {"count", "recv", "0", "recv", "0", "recv", "0"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 4 3120c4fa00", "BX_ReceiveCID 0 -> 5 313200333400",
       "BX_ReceiveCID 0 -> 3 615c6200"}},
-    {"RawBytesAsGiven", "raw 3 20 3132333435363738393031323334353637383930 at 1\nraw 3 -5 - at 1\n",
+    {"RawBytesAsGiven",
+     "raw 3 20 3132333435363738393031323334353637383930 at 1\nraw 3 -5 - at 1\n",
      {"count", "recv", "3", "recv", "3"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 3 -> 20 3132333435363738393031323334353637383930",
       "BX_ReceiveCID 3 -> -5 -"}},
     {"ErrorFromUnplugPlug",
      "error 1 from 2\nunplug from 4\nplug from 5\nnumber 0 7 at 4\nnumber 0 8 at 5\n",
-     {"count", "recv", "1", "count", "recv", "0", "recv", "1", "count", "recv", "1", "count", "recv",
-      "0", "recv", "2", "count", "recv", "0", "recv", "1"},
+     {"count", "recv", "1", "count", "recv", "0",     "recv", "1", "count", "recv", "1",
+      "count", "recv", "0", "recv",  "2",    "count", "recv", "0", "recv",  "1"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 1 -> 0 -", "BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -",
       "BX_ReceiveCID 1 -> -1 -", "BX_GetCount -> 4", "BX_ReceiveCID 1 -> -1 -", "BX_GetCount -> 4",
       "BX_ReceiveCID 0 -> -1 -", "BX_ReceiveCID 2 -> -1 -", "BX_GetCount -> 4",
@@ -99,30 +113,43 @@ const ScriptCase kCases[] = {
     {"CommentsBlankAndBadLinesIgnored",
      "# a comment\n\ncount 2 # two lines\nbogus line\nnumber 0 1234567890123456 at 1\n"
      "count x\nnumber 0 42 at\nerror 70000 at 1\ndelay BX_Nothing 5\nnumber 0 42 at 1\n",
-     {"count", "recv", "0"}, {"BX_GetCount -> 2", "BX_ReceiveCID 0 -> 2 343200"}},
-    {"GarbageScript", std::string("\xff\xfe\x00garbage\n\x00\x00\n\\x\nnumber", 23),
-     {"count", "recv", "0"}, {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -"}},
-    {"LineIndexFromLow16Bits", "number 1 9 at 1\n", {"count", "recv", "0x10001"},
+     {"count", "recv", "0"},
+     {"BX_GetCount -> 2", "BX_ReceiveCID 0 -> 2 343200"}},
+    {"GarbageScript",
+     std::string("\xff\xfe\x00garbage\n\x00\x00\n\\x\nnumber", 23),
+     {"count", "recv", "0"},
+     {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -"}},
+    {"LineIndexFromLow16Bits",
+     "number 1 9 at 1\n",
+     {"count", "recv", "0x10001"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 65537 -> 1 3900"}},
-    {"AppendedAtNextIsTheFollowingRound", "count 3\n",
-     {"count", "append", "number 0 77 at next", "recv", "0", "count", "recv", "0", "count", "recv", "0"},
-     {"BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 3", "BX_ReceiveCID 0 -> 2 373700",
-      "BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -"}},
-    {"AppendedLinesKeepEarlierState", "number 0 1 at 1\n",
+    {"AppendedAtNextIsTheFollowingRound",
+     "count 3\n",
+     {"count", "append", "number 0 77 at next", "recv", "0", "count", "recv", "0", "count", "recv",
+      "0"},
+     {"BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 3",
+      "BX_ReceiveCID 0 -> 2 373700", "BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -"}},
+    {"AppendedLinesKeepEarlierState",
+     "number 0 1 at 1\n",
      {"count", "recv", "0", "append", "count 1", "recv", "0", "count", "recv", "0"},
      {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 1 3100", "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 1",
       "BX_ReceiveCID 0 -> 0 -"}},
-    {"OtherFunctionsAnswerZero", "count 2\n", {"init", "settype", "4", "free"},
+    {"OtherFunctionsAnswerZero",
+     "count 2\n",
+     {"init", "settype", "4", "free"},
      {"BX_Init -> 0", "BX_SetType 4 -> 0", "BX_Free -> 0"}},
 };
 
-void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ScriptedDriverScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptedDriverScript, AnswersAsScripted)
 {
-    const ScriptCase &c = GetParam();
+    const ScriptCase& c = GetParam();
     TempDir dir("script");
     ProbeRun r = probe(dir, c.commands, c.script);
     EXPECT_TRUE(r.status.ok()) << r.status.describe() << "\n" << r.err;
@@ -130,7 +157,7 @@ TEST_P(ScriptedDriverScript, AnswersAsScripted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptedDriverScript, ::testing::ValuesIn(kCases),
-                         [](const auto &p) { return std::string(p.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ScriptedDriver, ReportsEachBadLineOnceWithItsPlace)
 {
@@ -152,27 +179,29 @@ TEST(ScriptedDriver, CallLogHasOneLinePerCallInOrder)
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const int64_t before = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    ProbeRun r = probe(dir, {"init", "settype", "4", "count", "recv", "2", "recv", "0x10003", "free"},
-                       "number 2 13800138000 at 1\nerror 3 at 1\n");
+    ProbeRun r =
+        probe(dir, {"init", "settype", "4", "count", "recv", "2", "recv", "0x10003", "free"},
+              "number 2 13800138000 at 1\nerror 3 at 1\n");
     ASSERT_TRUE(r.status.ok()) << r.err;
 
     const std::string text = readFile(dir.file("calls.log"));
     const std::regex shape(R"(\d+ \d+ BX_[A-Za-z]+( -?\d+)? -> -?\d+)");
-    for (const auto &l : lines(text))
+    for (const auto& l : lines(text))
         EXPECT_TRUE(std::regex_match(l, shape)) << l;
 
     CallLog log(dir.file("calls.log"));
     EXPECT_TRUE(log.malformed().empty());
     const auto calls = log.calls();
     ASSERT_EQ(calls.size(), 6u) << text;
-    EXPECT_EQ(log.functions(), (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount",
-                                                         "BX_ReceiveCID", "BX_ReceiveCID", "BX_Free"}));
+    EXPECT_EQ(log.functions(),
+              (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID",
+                                        "BX_ReceiveCID", "BX_Free"}));
     EXPECT_EQ(calls[0].arg, std::nullopt);
     EXPECT_EQ(calls[1].arg, 4);
     EXPECT_EQ(calls[2].result, 4);
     EXPECT_EQ(calls[3].arg, 2);
     EXPECT_EQ(calls[3].result, 11);
-    EXPECT_EQ(calls[4].arg, 3);   // the index as the driver took it: its low 16 bits
+    EXPECT_EQ(calls[4].arg, 3); // the index as the driver took it: its low 16 bits
     EXPECT_EQ(calls[4].result, -1);
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].pid, calls[0].pid);
@@ -195,7 +224,8 @@ TEST(ScriptedDriver, ThreadsNeverTearLogLines)
     const auto calls = log.calls();
     EXPECT_EQ(calls.size(), 2000u);
     // The one scripted event goes to exactly one of the 2000 asks.
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call &c) { return c.result == 1; }), 1);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.result == 1; }), 1);
 }
 
 TEST(ScriptedDriver, AnswersCallsMadeWhileTheProgramExits)
@@ -235,17 +265,17 @@ TEST(ScriptedDriver, WithoutLogNothingIsWritten)
 
 // --- The libraries as files: SONAME, exports, the variants -----------------
 
-std::string run(const std::vector<std::string> &argv)
+std::string run(const std::vector<std::string>& argv)
 {
     Process p(argv, Environment::current());
     p.waitExit(std::chrono::seconds(20));
     return p.stdoutText();
 }
 
-std::vector<std::string> dynamicSymbols(const std::filesystem::path &lib)
+std::vector<std::string> dynamicSymbols(const std::filesystem::path& lib)
 {
     std::vector<std::string> names;
-    for (const auto &l : lines(run({"nm", "-D", "--defined-only", lib.string()}))) {
+    for (const auto& l : lines(run({"nm", "-D", "--defined-only", lib.string()}))) {
         auto sp = l.rfind(' ');
         names.push_back(sp == std::string::npos ? l : l.substr(sp + 1));
     }
@@ -271,7 +301,7 @@ TEST_P(WithoutVariant, LacksOnlyItsFunction)
     TempDir dir("without");
     std::vector<std::string> cmds;
     std::vector<std::string> expected;
-    for (const char *fn : {"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}) {
+    for (const char* fn : {"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}) {
         cmds.insert(cmds.end(), {"sym", fn});
         expected.push_back(std::string(fn) + (fn == missing ? " absent" : " present"));
     }
@@ -284,9 +314,9 @@ TEST_P(WithoutVariant, LacksOnlyItsFunction)
 INSTANTIATE_TEST_SUITE_P(Functions, WithoutVariant,
                          ::testing::Values("BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID",
                                            "BX_Free"),
-                         [](const auto &p) { return p.param; });
+                         [](const auto& p) { return p.param; });
 
-}  // namespace
+} // namespace
 
 // --- Taking the place of the real driver ---------------------------------
 
@@ -299,9 +329,9 @@ struct LinkedRun {
     std::vector<Call> calls;
 };
 
-LinkedRun runLinked(const std::filesystem::path &libDir)
+LinkedRun runLinked(const std::filesystem::path& libDir)
 {
-    ProgramEnv env;   // private runtime folder: the real driver's box is its own
+    ProgramEnv env; // private runtime folder: the real driver's box is its own
     env.useLibDir(libDir);
     env.writeScript("count 7\n");
     Process p = env.start(CIDBOX_TEST_LINKED_PROBE);
@@ -309,7 +339,7 @@ LinkedRun runLinked(const std::filesystem::path &libDir)
     return {p.stdoutText(), p.stderrText(), st.value_or(ExitStatus{}), env.log().calls()};
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScriptedDriverLoader, LibraryPathPutsTheStandInInPlaceOfTheRealDriver)
 {
@@ -329,7 +359,7 @@ TEST(ScriptedDriverLoader, LibraryPathPutsTheStandInInPlaceOfTheRealDriver)
 TEST(ScriptedDriverLoader, ProgramBoundAtLoadDoesNotStartWithoutAFunction)
 {
     const LinkedRun r = runLinked(withoutLibDir("BX_GetCount"));
-    EXPECT_EQ(r.out, "");   // not even main() ran
+    EXPECT_EQ(r.out, ""); // not even main() ran
     EXPECT_EQ(r.status.code, 127) << r.status.describe();
     EXPECT_NE(r.err.find("BX_GetCount"), std::string::npos) << r.err;
     EXPECT_TRUE(r.calls.empty());

@@ -38,7 +38,7 @@ int64_t monotonicNs()
 }
 
 // The BX_GetCount calls after the set-up's: one per poll tick.
-std::vector<Call> ticksOf(const std::vector<Call> &calls)
+std::vector<Call> ticksOf(const std::vector<Call>& calls)
 {
     std::vector<Call> ticks = onlyOf(calls, "BX_GetCount");
     if (!ticks.empty())
@@ -55,13 +55,13 @@ protected:
             return;
         envStore.emplace(display());
     }
-    Process startDial(const std::string &script)
+    Process startDial(const std::string& script)
     {
         env().writeScript(script);
         return env().start(binDir() / "dial");
     }
-    ProgramEnv &env() { return *envStore; }
-    WindowId waitForWindow(Process &dial)
+    ProgramEnv& env() { return *envStore; }
+    WindowId waitForWindow(Process& dial)
     {
         const auto win = findWindow(display(), kCaption, 10s);
         if (!win)
@@ -104,7 +104,7 @@ TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const CallLog log = env().log();
-    ASSERT_TRUE(log.waitFor([](const auto &calls) { return !ticksOf(calls).empty(); }, 10s));
+    ASSERT_TRUE(log.waitFor([](const auto& calls) { return !ticksOf(calls).empty(); }, 10s));
     const int64_t firstTick = ticksOf(log.calls()).front().ns;
     std::this_thread::sleep_for(3200ms);
     const std::vector<Call> calls = log.calls();
@@ -119,7 +119,8 @@ TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
     while (i + 5 <= calls.size()) {
         ASSERT_EQ(calls[i].function, "BX_GetCount") << calls[i].toString();
         for (int line = 0; line < 4; ++line) {
-            ASSERT_EQ(calls[i + 1 + line].function, "BX_ReceiveCID") << calls[i + 1 + line].toString();
+            ASSERT_EQ(calls[i + 1 + line].function, "BX_ReceiveCID")
+                << calls[i + 1 + line].toString();
             ASSERT_EQ(calls[i + 1 + line].arg, line);
         }
         i += 5;
@@ -129,7 +130,7 @@ TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
     // About 150 ticks in 3 s; a loaded machine may drop some, but the timer
     // never runs faster than its period.
     const auto ticks = ticksOf(calls);
-    const auto inThreeSeconds = std::count_if(ticks.begin(), ticks.end(), [&](const Call &c) {
+    const auto inThreeSeconds = std::count_if(ticks.begin(), ticks.end(), [&](const Call& c) {
         return c.ns < firstTick + 3'000'000'000;
     });
     EXPECT_GE(inThreeSeconds, 60) << "40 % of the ideal 150";
@@ -161,7 +162,7 @@ TEST_F(DialProcessTest, ClosingEndsWithCodeZeroAndNoFurtherCall)
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const CallLog log = env().log();
-    ASSERT_TRUE(log.waitFor([](const auto &calls) { return ticksOf(calls).size() >= 5; }, 10s));
+    ASSERT_TRUE(log.waitFor([](const auto& calls) { return ticksOf(calls).size() >= 5; }, 10s));
 
     ASSERT_TRUE(closeWindow(display(), win));
     ASSERT_TRUE(waitUntilGone(display(), win, 5s));
@@ -172,7 +173,7 @@ TEST_F(DialProcessTest, ClosingEndsWithCodeZeroAndNoFurtherCall)
 
     const std::vector<Call> calls = log.calls();
     EXPECT_EQ(countOf(calls, "BX_Free"), 0u) << "the box is not released";
-    for (const Call &c : calls)
+    for (const Call& c : calls)
         EXPECT_LT(c.ns, gone) << "called after the window closed: " << c.toString();
     // The last tick ran to its end.
     ASSERT_FALSE(calls.empty());
@@ -183,12 +184,12 @@ TEST_F(DialProcessTest, ClosingEndsWithCodeZeroAndNoFurtherCall)
 // Without the driver, or with one lacking a function dial imports, the
 // loader refuses to start the program; BX_Free is not imported.
 struct LoaderCase {
-    const char *name;
-    const char *missing;  // the function the driver lacks; "" for no driver at all
+    const char* name;
+    const char* missing; // the function the driver lacks; "" for no driver at all
     bool starts;
 };
 
-void PrintTo(const LoaderCase &c, std::ostream *os)
+void PrintTo(const LoaderCase& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -197,7 +198,7 @@ class DialLoaderTest : public DialProcessTest, public testing::WithParamInterfac
 
 TEST_P(DialLoaderTest, StartsOnlyWithTheFourFunctions)
 {
-    const LoaderCase &c = GetParam();
+    const LoaderCase& c = GetParam();
     std::filesystem::path program = binDir() / "dial";
     if (*c.missing) {
         env().useLibDir(withoutLibDir(c.missing));
@@ -225,13 +226,13 @@ TEST_P(DialLoaderTest, StartsOnlyWithTheFourFunctions)
     EXPECT_TRUE(listWindows(display()).empty() || !findWindow(display(), kCaption, 0ms));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dial, DialLoaderTest,
-    testing::Values(LoaderCase{"NoDriver", "", false}, LoaderCase{"NoInit", "BX_Init", false},
-                    LoaderCase{"NoSetType", "BX_SetType", false},
-                    LoaderCase{"NoGetCount", "BX_GetCount", false},
-                    LoaderCase{"NoReceiveCID", "BX_ReceiveCID", false},
-                    LoaderCase{"NoFreeNeeded", "BX_Free", true}),
-    [](const auto &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dial, DialLoaderTest,
+                         testing::Values(LoaderCase{"NoDriver", "", false},
+                                         LoaderCase{"NoInit", "BX_Init", false},
+                                         LoaderCase{"NoSetType", "BX_SetType", false},
+                                         LoaderCase{"NoGetCount", "BX_GetCount", false},
+                                         LoaderCase{"NoReceiveCID", "BX_ReceiveCID", false},
+                                         LoaderCase{"NoFreeNeeded", "BX_Free", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
-}  // namespace
+} // namespace

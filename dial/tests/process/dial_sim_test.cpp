@@ -43,16 +43,17 @@ protected:
     }
 
     // Waits until the number field shows `text`.
-    bool fieldShows(const AtSpiSession &session, const std::string &text)
+    bool fieldShows(const AtSpiSession& session, const std::string& text)
     {
         return session
-            .waitForTree(kApp,
-                         [&](const AccessibleNode &tree) {
-                             return tree.find([&](const AccessibleNode &n) {
-                                 return n.text && *n.text == text;
-                             }) != nullptr;
-                         },
-                         10s)
+            .waitForTree(
+                kApp,
+                [&](const AccessibleNode& tree) {
+                    return tree.find([&](const AccessibleNode& n) {
+                        return n.text && *n.text == text;
+                    }) != nullptr;
+                },
+                10s)
             .has_value();
     }
 
@@ -66,7 +67,8 @@ TEST_F(DialSimTest, ShowsCallsAndTheUnpluggedBox)
     Process dial = session.start(*env, binDir() / "dial");
 
     const auto tree = session.waitForTree(
-        kApp, [](const AccessibleNode &t) { return t.findByName("共16线", "label") != nullptr; }, 15s);
+        kApp, [](const AccessibleNode& t) { return t.findByName("共16线", "label") != nullptr; },
+        15s);
     ASSERT_TRUE(tree) << session.dumpJson(kApp) << dial.stderrText();
     EXPECT_TRUE(tree->findByName("来电显示", "label"));
 
@@ -82,4 +84,4 @@ TEST_F(DialSimTest, ShowsCallsAndTheUnpluggedBox)
     EXPECT_TRUE(dial.running());
 }
 
-}  // namespace
+} // namespace

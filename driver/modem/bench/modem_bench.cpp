@@ -32,14 +32,15 @@ struct TwoModems {
         ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
         BX_Init();
         BX_SetType(CIDBOX_TYPE_LX4_KA4_LX16_KA16);
-        if (!first.waitCallerIdOn(10s) || !second.waitCallerIdOn(10s)) std::abort();
+        if (!first.waitCallerIdOn(10s) || !second.waitCallerIdOn(10s))
+            std::abort();
     }
     ~TwoModems() { BX_Free(); }
 };
 
 TwoModems& modems()
 {
-    static auto* m = new TwoModems;  // lives to the end; freed by the OS
+    static auto* m = new TwoModems; // lives to the end; freed by the OS
     return *m;
 }
 
@@ -76,8 +77,12 @@ void BM_CallToNumberLatency(benchmark::State& state)
         state.SetIterationTime(took.count());
     }
 }
-BENCHMARK(BM_CallToNumberLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CallToNumberLatency)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The longest line the parser takes whole: an MDMF packet of 255 bytes
 // (date, a 15-digit number, a 226-character name) as 516 hex digits, each
@@ -86,17 +91,20 @@ void BM_ParserLongestLine(benchmark::State& state)
 {
     using namespace cidbox::modem;
     const std::string name(226, 'N');
-    const std::string line =
-        "RING\r\n" + fixtures::hex(fixtures::mdmf({{0x01, "03211405"}, {0x02, "123456789012345"}, {0x07, name}})) +
-        "\r\n";
+    const std::string line = "RING\r\n" +
+                             fixtures::hex(fixtures::mdmf(
+                                 {{0x01, "03211405"}, {0x02, "123456789012345"}, {0x07, name}})) +
+                             "\r\n";
     CallerIdStream stream;
     auto now = Clock::now();
     std::size_t calls = 0;
     for (auto _ : state) {
         now += std::chrono::milliseconds(1);
-        for (const auto& e : stream.push(line, now)) calls += e.number ? 1 : 0;
+        for (const auto& e : stream.push(line, now))
+            calls += e.number ? 1 : 0;
     }
-    if (calls != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a call was lost");
+    if (calls != static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a call was lost");
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
 }
@@ -149,7 +157,7 @@ void BM_ReplugToFirstCall(benchmark::State& state)
                 state.SkipWithError("the unplug was never seen");
                 return;
             }
-        std::this_thread::sleep_for(50ms);  // unplugged for a while, as a person does
+        std::this_thread::sleep_for(50ms); // unplugged for a while, as a person does
         auto next = std::make_unique<FakeModem>(ringing);
         const auto start = std::chrono::steady_clock::now();
         link.pointTo(next->path());
@@ -164,9 +172,13 @@ void BM_ReplugToFirstCall(benchmark::State& state)
     }
     BX_Free();
 }
-BENCHMARK(BM_ReplugToFirstCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReplugToFirstCall)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

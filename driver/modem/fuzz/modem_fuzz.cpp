@@ -19,13 +19,16 @@ using namespace cidbox::modem;
 
 void checkNumber(const std::string& n)
 {
-    if (n.empty() || n.size() > kMaxNumberChars) std::abort();
-    if (n == kPrivateMark || n == kUnavailableMark) return;
+    if (n.empty() || n.size() > kMaxNumberChars)
+        std::abort();
+    if (n == kPrivateMark || n == kUnavailableMark)
+        return;
     for (char c : n)
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#')) std::abort();
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#'))
+            std::abort();
 }
 
-}  // namespace
+} // namespace
 
 // Feeds a stream as the reader thread does, with the quiet rule applied at
 // every deadline that passes in a pause.
@@ -35,8 +38,10 @@ struct Player {
     void take(const std::vector<CallerIdStream::Event>& events)
     {
         for (const auto& e : events) {
-            if (e.line.kind == LineKind::Number) checkNumber(e.line.value);
-            if (e.number) checkNumber(*e.number);
+            if (e.line.kind == LineKind::Number)
+                checkNumber(e.line.value);
+            if (e.number)
+                checkNumber(*e.number);
         }
     }
     void quiet(std::chrono::milliseconds d)
@@ -44,7 +49,8 @@ struct Player {
         const auto until = now + d;
         for (int guard = 0; guard < 8; ++guard) {
             const auto at = stream.nextDeadline();
-            if (!at || *at > until) break;
+            if (!at || *at > until)
+                break;
             take(stream.onQuiet(*at));
         }
         now = until;
@@ -83,20 +89,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CallTracker tracker;
     auto now = Clock::time_point{};
     auto feed = [&](const std::string& line) {
-        if (line.size() > LineSplitter::kMaxLine) std::abort();
+        if (line.size() > LineSplitter::kMaxLine)
+            std::abort();
         const ParsedLine p = parseModemLine(line);
-        if (p.kind == LineKind::Number) checkNumber(p.value);
+        if (p.kind == LineKind::Number)
+            checkNumber(p.value);
         now += std::chrono::seconds(1);
-        if (auto r = tracker.onLine(p, now); r.number) checkNumber(*r.number);
+        if (auto r = tracker.onLine(p, now); r.number)
+            checkNumber(*r.number);
     };
-    for (const auto& l : splitter.push(text)) feed(l);
-    if (splitter.hasPartial()) feed(splitter.takePartial());
+    for (const auto& l : splitter.push(text))
+        feed(l);
+    if (splitter.hasPartial())
+        feed(splitter.takePartial());
 
     const PacketResult r = decodeCidPacket({data, size});
-    if (r.status == PacketStatus::Ok && r.packet.hasNumber) checkNumber(r.packet.number);
-    if (auto n = normaliseNumber(text)) checkNumber(*n);
-    if (auto b = parseHexBytes(text); b && b->size() * 2 > size) std::abort();
-    if (auto u = cidbox::modem::unescapeBytes(text); u && u->size() > size) std::abort();
+    if (r.status == PacketStatus::Ok && r.packet.hasNumber)
+        checkNumber(r.packet.number);
+    if (auto n = normaliseNumber(text))
+        checkNumber(*n);
+    if (auto b = parseHexBytes(text); b && b->size() * 2 > size)
+        std::abort();
+    if (auto u = cidbox::modem::unescapeBytes(text); u && u->size() > size)
+        std::abort();
     (void)beginsNewLine(text);
     return 0;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The whole backend (reader threads, serial set-up, queues, faults, status
 // file) against fake modems on pseudo-terminals.
+#include "cid_fixtures.h"
 #include "fake_modem.h"
 #include "modem_backend_impl.h"
 #include "serial_port.h"
 #include "status_file.h"
-#include "cid_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ Timings quickTimings()
     return t;
 }
 
-constexpr auto kPatience = 5s;  // generous for a loaded machine
+constexpr auto kPatience = 5s; // generous for a loaded machine
 
 // Polls like a program does until the line gives a number (or gives up).
 std::string nextNumber(Backend& b, int line, std::chrono::milliseconds patience = kPatience)
@@ -56,7 +56,8 @@ std::string nextNumber(Backend& b, int line, std::chrono::milliseconds patience 
     char buf[16];
     while (std::chrono::steady_clock::now() < deadline) {
         const int32_t n = b.receive(line, buf);
-        if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+        if (n > 0)
+            return std::string(buf, static_cast<std::size_t>(n));
         std::this_thread::sleep_for(5ms);
     }
     return {};
@@ -67,7 +68,8 @@ bool waitAnswer(Backend& b, int line, int32_t want, std::chrono::milliseconds pa
     const auto deadline = std::chrono::steady_clock::now() + patience;
     char buf[16];
     while (std::chrono::steady_clock::now() < deadline) {
-        if (b.receive(line, buf) == want) return true;
+        if (b.receive(line, buf) == want)
+            return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -78,7 +80,8 @@ bool waitReport(const std::string& device, const std::string& want)
 {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (statusReport({device}).find(want) != std::string::npos) return true;
+        if (statusReport({device}).find(want) != std::string::npos)
+            return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -102,12 +105,15 @@ protected:
 struct Dialect {
     const char* name;
     FakeModemConfig config;
-    std::string call;        // what it prints for one call
-    std::string number;      // what the line must deliver
-    std::string command;     // the caller-ID command the backend must settle on
+    std::string call;    // what it prints for one call
+    std::string number;  // what the line must deliver
+    std::string command; // the caller-ID command the backend must settle on
 };
 
-std::ostream& operator<<(std::ostream& os, const Dialect& d) { return os << d.name; }
+std::ostream& operator<<(std::ostream& os, const Dialect& d)
+{
+    return os << d.name;
+}
 
 class Dialects : public ModemBackendTest, public ::testing::WithParamInterface<Dialect> {};
 
@@ -120,7 +126,8 @@ TEST_P(Dialects, SwitchCallerIdOnAndDeliverTheCall)
     EXPECT_TRUE(waitAnswer(*box, 0, 0));
     modem.send(d.call);
     EXPECT_EQ(nextNumber(*box, 0), d.number);
-    EXPECT_NE(statusReport({modem.path()}).find("caller-ID on with " + d.command), std::string::npos)
+    EXPECT_NE(statusReport({modem.path()}).find("caller-ID on with " + d.command),
+              std::string::npos)
         << statusReport({modem.path()});
 }
 
@@ -150,7 +157,10 @@ struct Profile {
     FakeModemConfig config;
 };
 
-std::ostream& operator<<(std::ostream& os, const Profile& p) { return os << p.name; }
+std::ostream& operator<<(std::ostream& os, const Profile& p)
+{
+    return os << p.name;
+}
 
 class Profiles : public ModemBackendTest, public ::testing::WithParamInterface<Profile> {};
 
@@ -215,7 +225,8 @@ TEST_F(ModemBackendTest, LongNumberKeepsFirst15AndNothingPastTheBuffer)
     }
     ASSERT_EQ(n, 15);
     EXPECT_EQ(std::string(buf), "123456789012345");
-    for (std::size_t i = 16; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0x55) << "byte " << i;
+    for (std::size_t i = 16; i < sizeof buf; ++i)
+        EXPECT_EQ(buf[i], 0x55) << "byte " << i;
 }
 
 TEST_F(ModemBackendTest, UnreadNumbersOverflowDropsTheOldest)
@@ -225,7 +236,8 @@ TEST_F(ModemBackendTest, UnreadNumbersOverflowDropsTheOldest)
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     std::string burst = "RING\r\n";
     const int total = static_cast<int>(ModemLine::kQueueLimit) + 8;
-    for (int i = 0; i < total; ++i) burst += "NMBR = " + std::to_string(1000 + i) + "\r\n";
+    for (int i = 0; i < total; ++i)
+        burst += "NMBR = " + std::to_string(1000 + i) + "\r\n";
     modem.send(burst);
     // Nobody reads: wait until the last one is in, then read everything.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -233,7 +245,8 @@ TEST_F(ModemBackendTest, UnreadNumbersOverflowDropsTheOldest)
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     std::vector<std::string> got;
-    for (std::string n; !(n = nextNumber(*box, 0, 300ms)).empty();) got.push_back(n);
+    for (std::string n; !(n = nextNumber(*box, 0, 300ms)).empty();)
+        got.push_back(n);
     ASSERT_EQ(got.size(), ModemLine::kQueueLimit);
     EXPECT_EQ(got.front(), "1008");
     EXPECT_EQ(got.back(), std::to_string(1000 + total - 1));
@@ -247,7 +260,7 @@ TEST_F(ModemBackendTest, MissingDeviceAnswersMinusOneWhileOthersGoOn)
     FakeModem modem;
     auto box = start({linkPath("no-such-modem"), modem.path()});
     char buf[16];
-    EXPECT_EQ(box->receive(0, buf), -1);  // known at once, no waiting
+    EXPECT_EQ(box->receive(0, buf), -1); // known at once, no waiting
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     modem.send("RING\r\nNMBR = 5551212\r\n");
     EXPECT_EQ(nextNumber(*box, 1), "5551212");
@@ -263,16 +276,16 @@ TEST_F(ModemBackendTest, UnplugKeepsQueuedNumbersAndReplugBringsTheLineBack)
     auto box = start({link.path()});
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
     first->send("RING\r\nNMBR = 111\r\n");
-    std::this_thread::sleep_for(100ms);  // heard, not yet read
+    std::this_thread::sleep_for(100ms); // heard, not yet read
     first->unplug();
     link.remove();
 
-    EXPECT_EQ(nextNumber(*box, 0), "111");  // received before the unplug: not lost
+    EXPECT_EQ(nextNumber(*box, 0), "111"); // received before the unplug: not lost
     EXPECT_TRUE(waitAnswer(*box, 0, -1));
 
     FakeModem second;
     link.pointTo(second.path());
-    ASSERT_TRUE(second.waitCallerIdOn(kPatience));  // re-sent after the reopen
+    ASSERT_TRUE(second.waitCallerIdOn(kPatience)); // re-sent after the reopen
     EXPECT_TRUE(waitAnswer(*box, 0, 0));
     second.send("RING\r\nNMBR = 222\r\n");
     EXPECT_EQ(nextNumber(*box, 0), "222");
@@ -284,7 +297,7 @@ TEST_F(ModemBackendTest, ReplugIsSeenAtOnceEvenWhenItsFolderWasGone)
 {
     struct Case {
         const char* name;
-        std::string folder;  // where the device link lives; removed while unplugged
+        std::string folder; // where the device link lives; removed while unplugged
         bool removeFolder;
     };
     const Case cases[] = {
@@ -304,9 +317,10 @@ TEST_F(ModemBackendTest, ReplugIsSeenAtOnceEvenWhenItsFolderWasGone)
         ASSERT_TRUE(first->waitCallerIdOn(kPatience));
         first->unplug();
         link->remove();
-        if (c.removeFolder) std::filesystem::remove_all(runtime_.path() + "/serial");
+        if (c.removeFolder)
+            std::filesystem::remove_all(runtime_.path() + "/serial");
         ASSERT_TRUE(waitAnswer(*box, 0, -1));
-        ASSERT_TRUE(waitReport(link->path(), "went away"));  // waiting for the node now
+        ASSERT_TRUE(waitReport(link->path(), "went away")); // waiting for the node now
         if (c.removeFolder) {
             std::filesystem::create_directories(c.folder);
             link = std::make_unique<DeviceLink>(c.folder + "/modem0");
@@ -329,7 +343,8 @@ TEST_F(ModemBackendTest, ReopenStartsANewCall)
     link.pointTo(first->path());
     auto box = start({link.path()});
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
-    first->send("RING\r\nDATE = 03\x85" "1\r\nNMBR = 55");
+    first->send("RING\r\nDATE = 03\x85"
+                "1\r\nNMBR = 55");
     first->unplug();
     link.remove();
     ASSERT_TRUE(waitAnswer(*box, 0, -1));
@@ -374,7 +389,7 @@ TEST_F(ModemBackendTest, ResetSeenOnTheLineReArmsCallerId)
     FakeModem modem;
     auto box = start({modem.path()});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
-    modem.send("ATZ\r\r\nOK\r\n");  // someone reset it: it forgot caller-ID
+    modem.send("ATZ\r\r\nOK\r\n"); // someone reset it: it forgot caller-ID
     EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
 }
 
@@ -395,7 +410,8 @@ TEST_F(ModemBackendTest, NoCheckWhileACallRings)
         std::this_thread::sleep_for(50ms);
         const std::size_t now = modem.commands().size();
         // A check may have been on its way when the first RING came.
-        if (std::chrono::steady_clock::now() - ringing < 100ms) commandsBefore = now;
+        if (std::chrono::steady_clock::now() - ringing < 100ms)
+            commandsBefore = now;
     }
     EXPECT_EQ(modem.commands().size(), commandsBefore);
     // Quiet again: the checks resume.
@@ -410,7 +426,8 @@ TEST_F(ModemBackendTest, BinaryNoiseBetweenCallsChangesNothing)
     auto box = start({modem.path()});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     std::string noise;
-    for (int i = 0; i < 256; ++i) noise.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        noise.push_back(static_cast<char>(i));
     modem.send("RING\r\nNMBR = 111\r\n" + noise + noise + "\r\nRING\r\nNMBR = 222\r\n");
     EXPECT_EQ(nextNumber(*box, 0), "111");
     EXPECT_EQ(nextNumber(*box, 0), "222");
@@ -461,18 +478,20 @@ TEST_F(ModemBackendTest, ReleaseAndDestructionStopTheReaders)
     box->release();
     char buf[16];
     EXPECT_EQ(box->receive(0, buf), -1);
-    box->init();  // a second start reopens and re-arms
+    box->init(); // a second start reopens and re-arms
     EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));
-    box.reset();  // destroyed while running, as at unload: joins, no hang
+    box.reset(); // destroyed while running, as at unload: joins, no hang
 }
 
 // Whether the terminal at PATH is set for exclusive use (-1: cannot tell).
 int exclusiveFlag(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EBUSY ? 1 : -1;  // an ordinary user is refused
+    if (fd < 0)
+        return errno == EBUSY ? 1 : -1; // an ordinary user is refused
     int on = -1;
-    if (::ioctl(fd, TIOCGEXCL, &on) != 0) on = -1;
+    if (::ioctl(fd, TIOCGEXCL, &on) != 0)
+        on = -1;
     ::close(fd);
     return on;
 }
@@ -532,7 +551,7 @@ TEST_F(ModemBackendTest, ClosedPortHasItsSettingsBack)
         }
         auto box = start({modem.path()});
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
-        EXPECT_EQ(settingsOf(modem.path()).c_lflag & ICANON, 0u);  // raw while in use
+        EXPECT_EQ(settingsOf(modem.path()).c_lflag & ICANON, 0u); // raw while in use
         end(box);
         const termios after = settingsOf(modem.path());
         EXPECT_EQ(after.c_lflag, cooked.c_lflag);
@@ -556,7 +575,8 @@ TEST_F(ModemBackendTest, StatusReportComesFromTheProgramHoldingThePorts)
     EXPECT_TRUE(waitReport(modem.path(), line0)) << statusReport({modem.path()});
     const std::string report = statusReport({modem.path(), missing});
     EXPECT_NE(report.find(line0), std::string::npos) << report;
-    EXPECT_NE(report.find("line 1: " + missing + ": not open, last error: cannot open"), std::string::npos)
+    EXPECT_NE(report.find("line 1: " + missing + ": not open, last error: cannot open"),
+              std::string::npos)
         << report;
     box->release();
     EXPECT_NE(statusReport({modem.path()}).find("no program has the box open"), std::string::npos);
@@ -573,7 +593,8 @@ TEST_F(ModemBackendTest, StatusFileOfAGoneProgramIsIgnoredAndRemoved)
     s.open = s.ready = true;
     s.command = "AT+VCID=1";
     std::ofstream(stale) << formatStatus(99999999, {s});
-    EXPECT_NE(statusReport({"/dev/ttyACM0"}).find("no program has the box open"), std::string::npos);
+    EXPECT_NE(statusReport({"/dev/ttyACM0"}).find("no program has the box open"),
+              std::string::npos);
     EXPECT_NE(::access(stale.c_str(), F_OK), 0);
 }
 
@@ -595,5 +616,5 @@ TEST(ModemStatusFile, DamagedOrForeignTextIsRejected)
     EXPECT_FALSE(parseStatus("cidbox-modem-status 1\npid x\n", pid, lines));
 }
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

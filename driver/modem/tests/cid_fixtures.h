@@ -16,13 +16,15 @@ using Bytes = std::vector<uint8_t>;
 inline void appendChecksum(Bytes& b)
 {
     unsigned sum = 0;
-    for (uint8_t x : b) sum += x;
+    for (uint8_t x : b)
+        sum += x;
     b.push_back(static_cast<uint8_t>((256 - (sum & 0xffu)) & 0xffu));
 }
 
 inline void appendText(Bytes& b, const std::string& s)
 {
-    for (char c : s) b.push_back(static_cast<uint8_t>(c));
+    for (char c : s)
+        b.push_back(static_cast<uint8_t>(c));
 }
 
 // Single data message: MMDDHHMM and the number (or "P"/"O").
@@ -49,7 +51,8 @@ inline Bytes mdmf(const std::vector<std::pair<uint8_t, std::string>>& params, ui
     Bytes b;
     b.push_back(type);
     b.push_back(static_cast<uint8_t>(body.size()));
-    for (uint8_t x : body) b.push_back(x);
+    for (uint8_t x : body)
+        b.push_back(x);
     appendChecksum(b);
     return b;
 }
@@ -77,4 +80,4 @@ inline Bytes mdmfCall(const std::string& number, const std::string& name = "DOE 
     return mdmf({{0x01, "03211405"}, {0x02, number}, {0x07, name}});
 }
 
-}  // namespace cidbox::modem::fixtures
+} // namespace cidbox::modem::fixtures

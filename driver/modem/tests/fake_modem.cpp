@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -16,7 +16,9 @@
 namespace cidbox::modem::testkit {
 
 FakeModem::FakeModem(FakeModemConfig config)
-    : config_(std::move(config)), echoOn_(config_.echo), numericOn_(config_.numeric),
+    : config_(std::move(config)),
+      echoOn_(config_.echo),
+      numericOn_(config_.numeric),
       quietOn_(config_.quiet)
 {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
@@ -31,10 +33,12 @@ FakeModem::FakeModem(FakeModemConfig config)
     ::cfmakeraw(&tio);
     ::tcsetattr(slave_, TCSANOW, &tio);
     char name[128];
-    if (::ttyname_r(slave_, name, sizeof name) != 0) throw std::runtime_error("ttyname failed");
+    if (::ttyname_r(slave_, name, sizeof name) != 0)
+        throw std::runtime_error("ttyname failed");
     path_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("pipe failed");
     thread_ = std::thread([this] { run(); });
 }
 
@@ -53,8 +57,10 @@ void FakeModem::unplug()
         thread_.join();
     }
     std::lock_guard lock(writeMutex_);
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
     master_ = slave_ = -1;
 }
 
@@ -75,7 +81,10 @@ void FakeModem::writeRaw(const std::string& bytes)
     }
 }
 
-void FakeModem::send(const std::string& bytes) { writeRaw(bytes); }
+void FakeModem::send(const std::string& bytes)
+{
+    writeRaw(bytes);
+}
 
 bool FakeModem::waitCallerIdOn(std::chrono::milliseconds timeout, int times)
 {
@@ -83,7 +92,8 @@ bool FakeModem::waitCallerIdOn(std::chrono::milliseconds timeout, int times)
     while (std::chrono::steady_clock::now() < deadline) {
         {
             std::lock_guard lock(m_);
-            if (callerIdOn_ >= times) return true;
+            if (callerIdOn_ >= times)
+                return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -102,10 +112,13 @@ void FakeModem::answer(const std::string& command)
         std::lock_guard lock(m_);
         commands_.push_back(command);
     }
-    if (!answering_) return;
-    if (echoOn_) writeRaw(command + "\r");
+    if (!answering_)
+        return;
+    if (echoOn_)
+        writeRaw(command + "\r");
     std::string upper;
-    for (char c : command) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : command)
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     bool ok = false;
     if (config_.acceptedCallerId.count(upper)) {
         ok = true;
@@ -118,9 +131,11 @@ void FakeModem::answer(const std::string& command)
             const char c = upper[i];
             const char arg = i + 1 < upper.size() ? upper[i + 1] : '0';
             if ((c == 'E' || c == 'V' || c == 'Q') && (arg == '0' || arg == '1')) {
-                (c == 'E' ? echoOn_ : c == 'V' ? numericOn_ : quietOn_) =
-                    c == 'V' ? arg == '0' : arg == '1';
-                if (i + 1 < upper.size()) ++i;
+                (c == 'E'   ? echoOn_
+                 : c == 'V' ? numericOn_
+                            : quietOn_) = c == 'V' ? arg == '0' : arg == '1';
+                if (i + 1 < upper.size())
+                    ++i;
             } else if (c == 'Z') {
                 echoOn_ = config_.echo;
                 numericOn_ = config_.numeric;
@@ -141,7 +156,8 @@ void FakeModem::answer(const std::string& command)
         else
             writeRaw(config_.eol + (ok ? "OK" : "ERROR") + config_.eol);
     }
-    if (callerIdOn && !config_.afterCallerIdOn.empty()) writeRaw(config_.afterCallerIdOn);
+    if (callerIdOn && !config_.afterCallerIdOn.empty())
+        writeRaw(config_.afterCallerIdOn);
 }
 
 void FakeModem::run()
@@ -149,20 +165,25 @@ void FakeModem::run()
     std::string line;
     while (!stop_) {
         pollfd fds[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) return;
-        if (stop_ || (fds[0].revents & POLLIN)) return;
+        if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
+            return;
+        if (stop_ || (fds[0].revents & POLLIN))
+            return;
         if (!(fds[1].revents & POLLIN)) {
             // Nobody has the slave open besides us: nothing to read yet.
-            if (fds[1].revents & (POLLHUP | POLLERR)) ::usleep(2000);
+            if (fds[1].revents & (POLLHUP | POLLERR))
+                ::usleep(2000);
             continue;
         }
         char buf[256];
         const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) continue;
+        if (n <= 0)
+            continue;
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buf[i];
             if (c == '\r') {
-                if (!line.empty()) answer(line);
+                if (!line.empty())
+                    answer(line);
                 line.clear();
             } else if (c != '\n') {
                 line.push_back(c);
@@ -171,9 +192,15 @@ void FakeModem::run()
     }
 }
 
-DeviceLink::~DeviceLink() { remove(); }
+DeviceLink::~DeviceLink()
+{
+    remove();
+}
 
-void DeviceLink::remove() { ::unlink(link_.c_str()); }
+void DeviceLink::remove()
+{
+    ::unlink(link_.c_str());
+}
 
 void DeviceLink::pointTo(const std::string& target)
 {
@@ -188,8 +215,9 @@ TempRuntimeDir::TempRuntimeDir()
 {
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cidbox-modem-test-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;  // mkdtemp makes it 0700
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl; // mkdtemp makes it 0700
     ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
 }
 
@@ -199,4 +227,4 @@ TempRuntimeDir::~TempRuntimeDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace cidbox::modem::testkit
+} // namespace cidbox::modem::testkit

@@ -18,12 +18,12 @@ namespace cidbox::modem::testkit {
 // The stored profile is what ATZ brings back: echo (E), numeric result
 // codes (V0: "0" for OK, "4" for ERROR) and quiet (Q1: no result codes).
 struct FakeModemConfig {
-    std::set<std::string> acceptedCallerId = {"AT+VCID=1"};  // commands that answer OK
+    std::set<std::string> acceptedCallerId = {"AT+VCID=1"}; // commands that answer OK
     bool echo = true;
-    std::string eol = "\r\n";  // what the modem ends its result lines with
+    std::string eol = "\r\n"; // what the modem ends its result lines with
     bool numeric = false;
     bool quiet = false;
-    std::string afterCallerIdOn;  // printed right after the caller-ID command's answer
+    std::string afterCallerIdOn; // printed right after the caller-ID command's answer
 };
 
 inline FakeModemConfig modemConfig(std::set<std::string> callerId, bool echo, std::string eol,
@@ -45,7 +45,7 @@ public:
     FakeModem(const FakeModem&) = delete;
     FakeModem& operator=(const FakeModem&) = delete;
 
-    const std::string& path() const { return path_; }  // the pty's slave device
+    const std::string& path() const { return path_; } // the pty's slave device
 
     // Writes raw bytes to the line, as the modem would print them.
     void send(const std::string& bytes);
@@ -64,7 +64,7 @@ private:
     void writeRaw(const std::string& bytes);
 
     FakeModemConfig config_;
-    bool echoOn_, numericOn_, quietOn_;  // the modem's current settings (reader thread)
+    bool echoOn_, numericOn_, quietOn_; // the modem's current settings (reader thread)
     int master_ = -1;
     int slave_ = -1;
     int wake_[2] = {-1, -1};
@@ -105,4 +105,4 @@ private:
     std::string path_;
 };
 
-}  // namespace cidbox::modem::testkit
+} // namespace cidbox::modem::testkit

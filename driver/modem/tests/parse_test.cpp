@@ -17,7 +17,10 @@ struct LineCase {
     std::string value;
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const LineCase& c)
+{
+    return os << c.name;
+}
 
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -26,7 +29,8 @@ TEST_P(ParseLine, GivesKindAndValue)
     const auto& c = GetParam();
     const ParsedLine p = parseModemLine(c.line);
     EXPECT_EQ(static_cast<int>(p.kind), static_cast<int>(c.kind)) << c.line;
-    if (c.kind != LineKind::Malformed && c.kind != LineKind::BadPacket && c.kind != LineKind::Other) {
+    if (c.kind != LineKind::Malformed && c.kind != LineKind::BadPacket &&
+        c.kind != LineKind::Other) {
         EXPECT_EQ(p.value, c.value);
     }
 }
@@ -42,8 +46,10 @@ const LineCase kLines[] = {
     {"caller_number_lower_case", "Caller Number:5551212", LineKind::Number, "5551212"},
     {"international_with_separators", "NMBR = +49 (30) 1234-567", LineKind::Number, "+49301234567"},
     {"star_and_hash_kept", "NMBR = *31#5551212", LineKind::Number, "*31#5551212"},
-    {"sixteen_digits_keep_first_15", "NMBR = 1234567890123456", LineKind::Number, "123456789012345"},
-    {"twenty_digits_keep_first_15", "NMBR = 12345678901234567890", LineKind::Number, "123456789012345"},
+    {"sixteen_digits_keep_first_15", "NMBR = 1234567890123456", LineKind::Number,
+     "123456789012345"},
+    {"twenty_digits_keep_first_15", "NMBR = 12345678901234567890", LineKind::Number,
+     "123456789012345"},
     {"mark_p", "NMBR = P", LineKind::Number, "P"},
     {"mark_o", "NMBR = O", LineKind::Number, "O"},
     {"word_private", "NMBR = PRIVATE", LineKind::Number, "P"},
@@ -54,7 +60,10 @@ const LineCase kLines[] = {
     {"number_with_letter", "NMBR = 555X1212", LineKind::Malformed, ""},
     {"number_unknown_word", "NMBR = Bob", LineKind::Malformed, ""},
     {"number_empty", "NMBR =", LineKind::Malformed, ""},
-    {"number_control_char", "NMBR = 555\x01" "1212", LineKind::Malformed, ""},
+    {"number_control_char",
+     "NMBR = 555\x01"
+     "1212",
+     LineKind::Malformed, ""},
     {"number_trailing_control_char", "NMBR = 555121\x12", LineKind::Malformed, ""},
     {"nul_before_tag", std::string("\0NMBR = 5551212", 15), LineKind::Number, "5551212"},
     {"control_inside_tag", std::string("NM\0BR = 5551212", 15), LineKind::Number, "5551212"},
@@ -66,7 +75,8 @@ const LineCase kLines[] = {
     {"reason_no_number_out_of_area", "REASON FOR NO CALLER NUMBER: O", LineKind::Number, "O"},
     {"reason_no_name", "REASON FOR NO CALLER NAME: P", LineKind::Name, "P"},
     {"mesg_parameter_3", "MESG = 030735353531323132", LineKind::Number, "5551212"},
-    {"mesg_parameter_2_and_name", "MESG = 0207353535313231320703444F45", LineKind::Number, "5551212"},
+    {"mesg_parameter_2_and_name", "MESG = 0207353535313231320703444F45", LineKind::Number,
+     "5551212"},
     {"mesg_lengths_do_not_add_up", "MESG = 030935353531323132", LineKind::Message,
      "030935353531323132"},
     {"mesg_letters_in_number", "MESG = 0307353535413231", LineKind::Message, "0307353535413231"},
@@ -86,7 +96,10 @@ const LineCase kLines[] = {
     {"date", "DATE = 0321", LineKind::Date, "0321"},
     {"time_no_spaces", "TIME=1405", LineKind::Time, "1405"},
     {"time_with_colon", "TIME = 14:05", LineKind::Time, "14:05"},
-    {"date_garbled", "DATE = 03\x85" "1", LineKind::Malformed, ""},
+    {"date_garbled",
+     "DATE = 03\x85"
+     "1",
+     LineKind::Malformed, ""},
     {"mesg", "MESG = 060142", LineKind::Message, "060142"},
     {"ring", "RING", LineKind::Ring, ""},
     {"distinctive_ring", "RING A", LineKind::Ring, ""},
@@ -115,11 +128,14 @@ const LineCase kLines[] = {
     {"hex_sdmf", hex(sdmf("03211405", "5551212")), LineKind::Number, "5551212"},
     {"hex_sdmf_private", hex(sdmf("03211405", "P")), LineKind::Number, "P"},
     {"hex_mdmf", hex(mdmfCall("5551212")), LineKind::Number, "5551212"},
-    {"hex_mdmf_spaced_bytes", [] {
+    {"hex_mdmf_spaced_bytes",
+     [] {
          std::string h = hex(mdmfCall("5551212")), s;
-         for (std::size_t i = 0; i < h.size(); i += 2) s += h.substr(i, 2) + " ";
+         for (std::size_t i = 0; i < h.size(); i += 2)
+             s += h.substr(i, 2) + " ";
          return s;
-     }(), LineKind::Number, "5551212"},
+     }(),
+     LineKind::Number, "5551212"},
     {"hex_mdmf_absent_private", hex(mdmf({{0x01, "03211405"}, {0x04, "P"}, {0x08, "P"}})),
      LineKind::Number, "P"},
     {"hex_mdmf_absent_unavailable", hex(mdmf({{0x04, "O"}})), LineKind::Number, "O"},
@@ -142,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Modem, ParseLine, ::testing::ValuesIn(kLines),
 TEST(ParseLine, HexInLowerCase)
 {
     std::string h = hex(mdmfCall("5551212"));
-    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : h)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const ParsedLine p = parseModemLine(h);
     EXPECT_EQ(p.kind, LineKind::Number);
     EXPECT_EQ(p.value, "5551212");
@@ -152,10 +169,13 @@ struct PacketCase {
     const char* name;
     Bytes bytes;
     PacketStatus status;
-    std::string number;  // when Ok and a number was sent
+    std::string number; // when Ok and a number was sent
 };
 
-std::ostream& operator<<(std::ostream& os, const PacketCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const PacketCase& c)
+{
+    return os << c.name;
+}
 
 class DecodePacket : public ::testing::TestWithParam<PacketCase> {};
 
@@ -193,13 +213,24 @@ const PacketCase kPackets[] = {
     {"mdmf_letter_in_number", mdmf({{0x02, "55A1212"}}), PacketStatus::BadField, ""},
     {"mdmf_two_byte_absence", mdmf({{0x04, "PP"}}), PacketStatus::BadField, ""},
     // Parameter length 9 with only 7 bytes left in the message.
-    {"mdmf_param_overruns", rawWithChecksum({0x80, 0x09, 0x02, 0x09, '5', '5', '5', '1', '2', '1', '2'}),
+    {"mdmf_param_overruns",
+     rawWithChecksum({0x80, 0x09, 0x02, 0x09, '5', '5', '5', '1', '2', '1', '2'}),
      PacketStatus::BadLength, ""},
     {"mdmf_lone_type_byte", rawWithChecksum({0x80, 0x01, 0x02}), PacketStatus::BadLength, ""},
     {"bad_checksum", withBadChecksum(mdmfCall("5551212")), PacketStatus::BadChecksum, ""},
-    {"length_byte_too_big", [] { Bytes b = mdmfCall("5551212"); b[1]++; return b; }(),
+    {"length_byte_too_big",
+     [] {
+         Bytes b = mdmfCall("5551212");
+         b[1]++;
+         return b;
+     }(),
      PacketStatus::BadLength, ""},
-    {"trailing_byte", [] { Bytes b = mdmfCall("5551212"); b.push_back(0); return b; }(),
+    {"trailing_byte",
+     [] {
+         Bytes b = mdmfCall("5551212");
+         b.push_back(0);
+         return b;
+     }(),
      PacketStatus::BadLength, ""},
     {"too_short", Bytes{0x80, 0x00}, PacketStatus::BadLength, ""},
     {"empty", Bytes{}, PacketStatus::BadLength, ""},
@@ -217,5 +248,5 @@ TEST(FixtureBuilder, ChecksumMatchesAHandWorkedPacket)
     EXPECT_EQ(b.back(), 0x40);
 }
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

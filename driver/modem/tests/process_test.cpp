@@ -14,14 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -30,9 +30,9 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::Child;
 using testkit::DeviceLink;
 using testkit::FakeModem;
-using testkit::Child;
 using testkit::TempRuntimeDir;
 
 // The command and the library under test. A run as another user (CI runs
@@ -48,12 +48,12 @@ std::string libPath()
     return p && *p ? p : CIDBOX_LIB_PATH;
 }
 
-constexpr auto kPatience = 8s;  // generous for a loaded machine
+constexpr auto kPatience = 8s; // generous for a loaded machine
 
 std::string runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     Child c(argv, env);
-    c.waitFor("\x01", 5s);  // reads everything until it closes
+    c.waitFor("\x01", 5s); // reads everything until it closes
     c.stop();
     return c.seen();
 }
@@ -63,7 +63,8 @@ protected:
     std::string setting(const std::vector<std::string>& paths) const
     {
         std::string s = "CIDBOX_DEVICE=modem:";
-        for (std::size_t i = 0; i < paths.size(); ++i) s += (i ? "," : "") + paths[i];
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            s += (i ? "," : "") + paths[i];
         return s;
     }
     TempRuntimeDir runtime_;
@@ -89,7 +90,8 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
 
     const std::string status = runToEnd({cliPath(), "status"}, {setting(paths)});
     EXPECT_NE(status.find("line 0: " + link.path() + ": open, caller-ID on with AT+VCID=1"),
-              std::string::npos) << status;
+              std::string::npos)
+        << status;
     EXPECT_NE(status.find("line 1: " + second.path() + ": open"), std::string::npos) << status;
 
     first->unplug();
@@ -141,7 +143,7 @@ TEST_F(ModemProcess, MonitorReportsALaterFailingLineOnce)
 // is refused before anything is sent to it or changed on it.
 TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
 {
-    const std::string cli = cliPath();  // before the fork: the child only execs
+    const std::string cli = cliPath(); // before the fork: the child only execs
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
@@ -152,13 +154,15 @@ TEST_F(ModemProcess, ControllingTerminalIsRefusedAndLeftAsItWas)
         ::_exit(127);
     }
     termios before{};
-    ::tcgetattr(master, &before);  // the child's terminal, as it starts
+    ::tcgetattr(master, &before); // the child's terminal, as it starts
     std::string out;
-    for (char buf[512];;) {  // to the end of the program: the pty then reads EIO
+    for (char buf[512];;) { // to the end of the program: the pty then reads EIO
         pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0) break;
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
         const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.append(buf, static_cast<std::size_t>(n));
     }
     termios after{};
@@ -183,16 +187,21 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
     if (::geteuid() == 0) {
         // Root opens anything: run the command as nobody instead, from copies
         // in a folder nobody may enter (the build tree may be under /root).
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "needs setpriv";
         ASSERT_EQ(::chmod(modem.path().c_str(), 0600), 0);
         programs = std::make_unique<TempRuntimeDir>();
-        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);  // the box stays where it was
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); // the box stays where it was
         ASSERT_EQ(::chmod(programs->path().c_str(), 0755), 0);
         copyInto(cliPath(), programs->path() + "/bin", 0755);
         copyInto(libPath(), programs->path() + "/lib", 0644);
         ASSERT_EQ(::chown(runtime_.path().c_str(), 65534, 65534), 0);
-        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                programs->path() + "/bin/cidbox", "monitor"};
+        argv = {"/usr/bin/setpriv",
+                "--reuid=65534",
+                "--regid=65534",
+                "--clear-groups",
+                programs->path() + "/bin/cidbox",
+                "monitor"};
     } else {
         ASSERT_EQ(::chmod(modem.path().c_str(), 0), 0);
     }
@@ -200,7 +209,8 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
     // once over several of them.
     Child monitor(argv, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
     const std::string attempt = modem.path() + ": cannot open " + modem.path();
-    for (int i = 0; i < 3; ++i) ASSERT_NE(monitor.waitFor(attempt), "") << monitor.seen();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(monitor.waitFor(attempt), "") << monitor.seen();
     if (monitor.seen().find("box error on line 0") == std::string::npos) {
         EXPECT_NE(monitor.waitFor("box error on line 0"), "") << monitor.seen();
     }
@@ -209,14 +219,16 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
     const std::string advice = "no permission to open the modem " + modem.path();
     const auto first = out.find(advice);
     ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find(advice, first + 1), std::string::npos) << "reported more than once:\n" << out;
+    EXPECT_EQ(out.find(advice, first + 1), std::string::npos) << "reported more than once:\n"
+                                                              << out;
     EXPECT_NE(out.find("usermod -aG"), std::string::npos) << out;
 }
 
 TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
 {
     const std::string bad =
-        "RING\r\n" + fixtures::hex(fixtures::withBadChecksum(fixtures::mdmfCall("5551212"))) + "\r\n";
+        "RING\r\n" + fixtures::hex(fixtures::withBadChecksum(fixtures::mdmfCall("5551212"))) +
+        "\r\n";
     {
         FakeModem modem;
         Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
@@ -261,12 +273,13 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
     }
     ASSERT_EQ(n, 15);
     EXPECT_STREQ(buf, "008610123456789");
-    for (std::size_t i = 16; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0x55);
+    for (std::size_t i = 16; i < sizeof buf; ++i)
+        EXPECT_EQ(buf[i], 0x55);
     EXPECT_EQ(receive(0, buf), 0);
     // No BX_Free: unloading must stop the reader threads by itself.
     EXPECT_EQ(::dlclose(lib), 0);
     ::unsetenv("CIDBOX_DEVICE");
 }
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

@@ -26,7 +26,8 @@ public:
         const auto until = now_ + d;
         for (int guard = 0; guard < 8; ++guard) {
             const auto at = stream_.nextDeadline();
-            if (!at || *at > until) break;
+            if (!at || *at > until)
+                break;
             take(stream_.onQuiet(*at));
         }
         now_ = until;
@@ -42,7 +43,8 @@ private:
     void take(const std::vector<CallerIdStream::Event>& events)
     {
         for (const auto& e : events)
-            if (e.number) numbers_.push_back(*e.number);
+            if (e.number)
+                numbers_.push_back(*e.number);
     }
 
     CallerIdStream stream_;
@@ -59,12 +61,16 @@ std::vector<std::string> play(const TranscriptFile& t, bool byteByByte)
             p.push(c.bytes);
             continue;
         }
-        for (char b : c.bytes) p.push(std::string_view(&b, 1));  // a slow link: every byte a read
+        for (char b : c.bytes)
+            p.push(std::string_view(&b, 1)); // a slow link: every byte a read
     }
     return p.end();
 }
 
-std::vector<std::string> transcriptFiles() { return testkit::transcriptPaths(MODEM_TRANSCRIPT_DIR); }
+std::vector<std::string> transcriptFiles()
+{
+    return testkit::transcriptPaths(MODEM_TRANSCRIPT_DIR);
+}
 
 class TranscriptFiles : public ::testing::TestWithParam<std::string> {};
 
@@ -81,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Modem, TranscriptFiles, ::testing::ValuesIn(transcriptF
                          [](const auto& p) {
                              std::string n = std::filesystem::path(p.param).stem().string();
                              for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return n;
                          });
 
@@ -115,7 +122,7 @@ TEST(PauseInsideBlock, NumberIsNeverCutAtAnyPositionOrLength)
                 p.quiet(std::chrono::milliseconds(ms));
                 p.push(b.text.substr(at));
                 p.quiet(10ms);
-                p.push("RING\r\nNMBR = 9990001\r\n");  // the next call bounds the first
+                p.push("RING\r\nNMBR = 9990001\r\n"); // the next call bounds the first
                 EXPECT_EQ(p.end(), (std::vector<std::string>{b.number, "9990001"}))
                     << b.name << ": pause of " << ms << " ms before byte " << at << " ("
                     << b.text.substr(0, at) << "|" << b.text.substr(at) << ")";
@@ -127,7 +134,7 @@ TEST(PauseInsideBlock, UnterminatedLineWaitsForEvidence)
     // Cut at a pause by the next tag, by the next RING, or after long silence.
     struct Case {
         const char* name;
-        std::vector<std::pair<int, std::string>> chunks;  // pause before, bytes
+        std::vector<std::pair<int, std::string>> chunks; // pause before, bytes
         std::vector<std::string> numbers;
     };
     const Case cases[] = {
@@ -164,7 +171,7 @@ TEST(QuickRedial, SecondBlockAfterARingIsANewCall)
             Player p;
             p.push("RING\r\n" + block);
             p.quiet(2s);
-            p.push("RING\r\n");  // the second ring of the first call
+            p.push("RING\r\n"); // the second ring of the first call
             p.quiet(std::chrono::seconds(gap));
             p.push("RING\r\n" + block);
             EXPECT_EQ(p.end(), (std::vector<std::string>{"5551212", "5551212"}))
@@ -213,11 +220,14 @@ TEST(CallTracker, ReopenStartsANewCall)
     auto numbers = [](const std::vector<CallerIdStream::Event>& ev) {
         std::vector<std::string> out;
         for (const auto& e : ev)
-            if (e.number) out.push_back(*e.number);
+            if (e.number)
+                out.push_back(*e.number);
         return out;
     };
     // A damaged burst, then the device goes away and comes back within 8 s.
-    s.push("RING\r\nDATE = 03\x85" "1\r\nNMBR = 555", t0);
+    s.push("RING\r\nDATE = 03\x85"
+           "1\r\nNMBR = 555",
+           t0);
     s.reset();
     EXPECT_EQ(numbers(s.push("NMBR = 5551212\r\n", t0 + 2s)), std::vector<std::string>{"5551212"});
 }
@@ -236,10 +246,10 @@ TEST(LineSplitter, OverlongLineIsDroppedWholeAndMemoryStaysBounded)
     LineSplitter s;
     const std::string junk(LineSplitter::kMaxLine + 10, '7');
     EXPECT_TRUE(s.push(junk).empty());
-    EXPECT_EQ(s.takePartial(), "");  // not a tail of the junk
+    EXPECT_EQ(s.takePartial(), ""); // not a tail of the junk
     s.push(junk);
     EXPECT_EQ(s.push("\r\nOK\r\n"), std::vector<std::string>{"OK"});
 }
 
-}  // namespace
-}  // namespace cidbox::modem
+} // namespace
+} // namespace cidbox::modem

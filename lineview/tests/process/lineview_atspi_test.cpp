@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <clocale>
 #include <optional>
 #include <string>
@@ -24,10 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kApp = "lineview";  // Qt names the application after the program
+const std::string kApp = "lineview"; // Qt names the application after the program
 const std::string kCaption = "4路主叫号码接收盒演示程序 - VB环境";
 
-bool localeAvailable(const char *name)
+bool localeAvailable(const char* name)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool ok = std::setlocale(LC_ALL, name) != nullptr;
@@ -54,19 +54,20 @@ protected:
     }
 
     // Waits until some node of the application satisfies `match`.
-    bool shows(const std::function<bool(const AccessibleNode &)> &match)
+    bool shows(const std::function<bool(const AccessibleNode&)>& match)
     {
-        return session->waitForTree(kApp, [&](const AccessibleNode &tree) { return tree.find(match); },
-                                    10s)
+        return session
+            ->waitForTree(
+                kApp, [&](const AccessibleNode& tree) { return tree.find(match); }, 10s)
             .has_value();
     }
 
-    bool text2Shows(const std::string &text)
+    bool text2Shows(const std::string& text)
     {
-        return shows([&](const AccessibleNode &n) { return n.text && *n.text == text; });
+        return shows([&](const AccessibleNode& n) { return n.text && *n.text == text; });
     }
 
-    void closeForm(Process &program, bool expectOk)
+    void closeForm(Process& program, bool expectOk)
     {
         auto form = findWindow(display(), kCaption, 10s);
         ASSERT_TRUE(form);
@@ -86,8 +87,10 @@ TEST_F(LineviewAtSpi, SimulatedBoxCallsAndUnplug)
 {
     env->useLibDir(realLibDir()).set("CIDBOX_DEVICE", "sim");
     Process program = session->start(*env, binDir() / "lineview");
-    ASSERT_TRUE(shows([](const AccessibleNode &n) { return n.role == "label" && n.name == "共 4线"; }))
-        << session->dumpJson(kApp) << program.stderrText();
+    ASSERT_TRUE(shows([](const AccessibleNode& n) {
+        return n.role == "label" && n.name == "共 4线";
+    })) << session->dumpJson(kApp)
+        << program.stderrText();
 
     cidbox({"sim", "call", "2", "13912345678"});
     EXPECT_TRUE(text2Shows("线 2:13912345678")) << session->dumpJson(kApp);
@@ -102,7 +105,7 @@ TEST_F(LineviewAtSpi, SimulatedBoxCallsAndUnplug)
 }
 
 // The box's bytes are GB2312 under every locale.
-class LineviewLocale : public LineviewAtSpi, public ::testing::WithParamInterface<const char *> {};
+class LineviewLocale : public LineviewAtSpi, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LineviewLocale, Gb2312NumberShownWhole)
 {
@@ -112,16 +115,16 @@ TEST_P(LineviewLocale, Gb2312NumberShownWhole)
     env->writeScript("number 1 \\xB2\\xE2\\xCA\\xD4123 at 3\n");
     Process program = session->start(*env, binDir() / "lineview");
     EXPECT_TRUE(text2Shows("线 1:测试123")) << session->dumpJson(kApp) << program.stderrText();
-    EXPECT_TRUE(shows([](const AccessibleNode &n) { return n.name == "来电号码"; }));
+    EXPECT_TRUE(shows([](const AccessibleNode& n) { return n.name == "来电号码"; }));
     closeForm(program, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LineviewLocale,
                          ::testing::Values("zh_CN.GB2312", "zh_CN.UTF-8", "en_US.UTF-8",
                                            "de_DE.UTF-8"),
-                         [](const ::testing::TestParamInfo<const char *> &p) {
+                         [](const ::testing::TestParamInfo<const char*>& p) {
                              std::string name = p.param;
-                             for (char &c : name)
+                             for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
@@ -136,8 +139,8 @@ TEST_F(LineviewAtSpi, DriverWritingPastSixteenBytes)
         hex += "41";
     env->writeScript("raw 0 40 " + hex + " at 3\n");
     Process program = session->start(*env, binDir() / "lineview");
-    EXPECT_TRUE(text2Shows("线 0:" + std::string(16, 'A'))) << session->dumpJson(kApp)
-                                                           << program.stderrText();
+    EXPECT_TRUE(text2Shows("线 0:" + std::string(16, 'A')))
+        << session->dumpJson(kApp) << program.stderrText();
     // The next number only once the first has been seen: a reading of the
     // tree can take longer than a few 200 ms ticks on a loaded machine.
     env->appendScript("number 0 12 at next\n");
@@ -152,9 +155,9 @@ TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
     ASSERT_TRUE(findWindow(display(), kCaption, 10s)) << program.stderrText();
     closeForm(program, false);
 
-    EXPECT_TRUE(shows([](const AccessibleNode &n) {
-        return n.name.find("BX_Free") != std::string::npos
-            && n.name.find("libcidbox.so.1") != std::string::npos;
+    EXPECT_TRUE(shows([](const AccessibleNode& n) {
+        return n.name.find("BX_Free") != std::string::npos &&
+               n.name.find("libcidbox.so.1") != std::string::npos;
     })) << session->dumpJson(kApp);
     auto message = findWindow(display(), "lineview", 10s);
     ASSERT_TRUE(message);
@@ -162,7 +165,7 @@ TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
     auto status = program.waitExit(10s);
     ASSERT_TRUE(status) << "still running after the message was dismissed";
     EXPECT_TRUE(status->exited() && status->code != 0) << status->describe();
-    EXPECT_EQ(env->log().count("BX_Free"), 0U);  // the variant has none to log
+    EXPECT_EQ(env->log().count("BX_Free"), 0U); // the variant has none to log
 }
 
 } // namespace

@@ -24,10 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCaption = "4路主叫号码接收盒演示程序 - VB环境";
-const std::string kMessageTitle = "lineview";  // the error message's window
+const std::string kMessageTitle = "lineview"; // the error message's window
 constexpr auto kLong = std::chrono::milliseconds(15000);
 
-fs::path lineviewProgram() { return binDir() / "lineview"; }
+fs::path lineviewProgram()
+{
+    return binDir() / "lineview";
+}
 
 // The file the running process has mapped as libcidbox.so.1, or "".
 std::string mappedBoxLibrary(int pid)
@@ -45,8 +48,8 @@ class LineviewProcess : public XvfbTest {
 protected:
     // Waits for the error message, checks that nothing more reaches the box
     // while it is up, dismisses it and expects the program to end non-zero.
-    void expectBindingErrorAndExit(Process &program, const ProgramEnv &env,
-                                   const std::string &missing)
+    void expectBindingErrorAndExit(Process& program, const ProgramEnv& env,
+                                   const std::string& missing)
     {
         auto message = findWindow(display(), kMessageTitle, kLong);
         ASSERT_TRUE(message) << "no error message window; stderr: " << program.stderrText();
@@ -55,7 +58,7 @@ protected:
             << program.stderrText();
 
         const std::size_t calls = env.log().calls().size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three tick periods
+        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // three tick periods
         EXPECT_EQ(env.log().calls().size(), calls) << "the box was called while the message was up";
         EXPECT_TRUE(program.running()) << "ended before the message was dismissed";
 
@@ -128,8 +131,7 @@ TEST_F(LineviewProcess, FindsTheDriverThroughItsRunpath)
     Process program = env.start(lineviewProgram());
     auto form = findWindow(display(), kCaption, kLong);
     ASSERT_TRUE(form) << program.stderrText();
-    EXPECT_EQ(fs::path(mappedBoxLibrary(program.pid())).parent_path(),
-              fs::canonical(realLibDir()));
+    EXPECT_EQ(fs::path(mappedBoxLibrary(program.pid())).parent_path(), fs::canonical(realLibDir()));
     ASSERT_TRUE(closeWindow(display(), *form));
     auto status = program.waitExit(kLong);
     ASSERT_TRUE(status);
@@ -137,7 +139,7 @@ TEST_F(LineviewProcess, FindsTheDriverThroughItsRunpath)
 }
 
 class MissingFunction : public LineviewProcess,
-                        public ::testing::WithParamInterface<const char *> {};
+                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MissingFunction, ErrorMessageNamesItAndTheProgramEnds)
 {
@@ -168,15 +170,16 @@ TEST_P(MissingFunction, ErrorMessageNamesItAndTheProgramEnds)
                                                        "BX_GetCount"}));
     } else if (atClose) {
         ASSERT_GE(functions.size(), before.size());
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), functions.begin())) << env.log().text();
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), functions.begin()))
+            << env.log().text();
     } else {
         EXPECT_EQ(functions, before) << env.log().text();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOfTheFive, MissingFunction,
-                         ::testing::Values("BX_Init", "BX_SetType", "BX_GetCount",
-                                           "BX_ReceiveCID", "BX_Free"));
+                         ::testing::Values("BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID",
+                                           "BX_Free"));
 
 // A copy of the program with no ../lib beside it, LD_LIBRARY_PATH unset.
 struct LoneCopy {
@@ -204,18 +207,21 @@ TEST_F(LineviewProcess, WithoutTheLibraryTheMessageNamesIt)
 // empty or relative LD_LIBRARY_PATH entry, is never loaded: the program
 // takes the one in the absolute folder behind it.
 struct PlantCase {
-    const char *name;
-    const char *entry;    // put before the scripted library's folder
-    const char *plantIn;  // below the current directory
+    const char* name;
+    const char* entry;   // put before the scripted library's folder
+    const char* plantIn; // below the current directory
 };
 
-void PrintTo(const PlantCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PlantCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PlantedLibrary : public LineviewProcess, public ::testing::WithParamInterface<PlantCase> {};
 
 TEST_P(PlantedLibrary, IsNotLoaded)
 {
-    const PlantCase &c = GetParam();
+    const PlantCase& c = GetParam();
     ProgramEnv env(display());
     TempDir cwd("lineview-cwd");
     const fs::path plantDir = cwd.path() / c.plantIn;
@@ -241,12 +247,14 @@ TEST_P(PlantedLibrary, IsNotLoaded)
     EXPECT_TRUE(status->ok()) << status->describe() << "\n" << program.stderrText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SearchPathEntries, PlantedLibrary,
-    ::testing::Values(PlantCase{"EmptyEntry", "", "."}, PlantCase{"Dot", ".", "."},
-                      PlantCase{"RelativeFolder", "lib", "lib"},
-                      PlantCase{"ParentRelative", "sub/../lib", "lib"}),
-    [](const ::testing::TestParamInfo<PlantCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(SearchPathEntries, PlantedLibrary,
+                         ::testing::Values(PlantCase{"EmptyEntry", "", "."},
+                                           PlantCase{"Dot", ".", "."},
+                                           PlantCase{"RelativeFolder", "lib", "lib"},
+                                           PlantCase{"ParentRelative", "sub/../lib", "lib"}),
+                         [](const ::testing::TestParamInfo<PlantCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(LineviewProcess, PlantedLibraryWithoutSearchPathIsNotLoaded)
 {
@@ -271,8 +279,8 @@ TEST(LineviewBinary, NoLoadTimeDependencyOnTheLibrary)
     TempDir out("readelf");
     Environment vars = Environment::current();
     Process readelf({"/bin/sh", "-c",
-                     "readelf -d '" + lineviewProgram().string() + "' > '"
-                         + out.file("dynamic").string() + "'"},
+                     "readelf -d '" + lineviewProgram().string() + "' > '" +
+                         out.file("dynamic").string() + "'"},
                     vars);
     auto status = readelf.waitExit(kLong);
     ASSERT_TRUE(status && status->ok()) << readelf.stderrText();
@@ -284,8 +292,8 @@ TEST(LineviewBinary, NoLoadTimeDependencyOnTheLibrary)
     ASSERT_NE(runpath, std::string::npos) << dynamic;
     const std::size_t open = dynamic.find('[', runpath), close = dynamic.find(']', runpath);
     const std::string value = dynamic.substr(open + 1, close - open - 1);
-    EXPECT_TRUE(value.find("::") == std::string::npos && !value.starts_with(':')
-                && !value.ends_with(':'))
+    EXPECT_TRUE(value.find("::") == std::string::npos && !value.starts_with(':') &&
+                !value.ends_with(':'))
         << "empty RUNPATH entry: " << value;
 }
 

@@ -18,17 +18,17 @@
 #include <sys/wait.h>
 #include <time.h>
 
-extern char **environ;
+extern char** environ;
 
-static int fail(const char *what)
+static int fail(const char* what)
 {
     printf("FAIL: %s\n", what);
     return 1;
 }
 
-static int place_call(const char *command, const char *line, const char *number)
+static int place_call(const char* command, const char* line, const char* number)
 {
-    char *argv[] = {(char *)command, "sim", "call", (char *)line, (char *)number, NULL};
+    char* argv[] = {(char*)command, "sim", "call", (char*)line, (char*)number, NULL};
     pid_t pid;
     int status;
     if (posix_spawn(&pid, command, NULL, NULL, argv, environ) != 0)
@@ -38,12 +38,12 @@ static int place_call(const char *command, const char *line, const char *number)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     /* Which libcidbox.so.1 the loader chose: the caller checks it is the
      * installed one, not a stray copy. */
     Dl_info info;
-    void *sym = dlsym(RTLD_DEFAULT, "BX_Init");
+    void* sym = dlsym(RTLD_DEFAULT, "BX_Init");
     if (sym == NULL || dladdr(sym, &info) == 0 || info.dli_fname == NULL)
         return fail("cannot tell where BX_Init comes from");
     printf("library %s\n", info.dli_fname);

@@ -21,16 +21,35 @@
 
 namespace {
 
-const QVector<QRgb> kPalette {
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(255, 255, 0),
-    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255)};
+const QVector<QRgb> kPalette{
+    qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+    qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+    qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+    qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 
-enum Colour { Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver, Grey, Red, Lime, Yellow,
-              Blue, Fuchsia, Aqua, White };
+enum Colour {
+    Black,
+    Maroon,
+    Green,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Grey,
+    Red,
+    Lime,
+    Yellow,
+    Blue,
+    Fuchsia,
+    Aqua,
+    White
+};
 
-QColor c(Colour colour) { return QColor(kPalette[colour]); }
+QColor c(Colour colour)
+{
+    return QColor(kPalette[colour]);
+}
 
 int distance(QRgb a, QRgb b)
 {
@@ -64,7 +83,7 @@ QImage toPalette(const QImage& source, bool dither)
                     if (i != index && distance(p, kPalette[i]) < distance(p, kPalette[second]))
                         second = i;
                 const double d1 = distance(p, kPalette[index]), d2 = distance(p, kPalette[second]);
-                const double t = d1 / (d1 + d2 + 1e-9);   // 0: all first, 0.5: half and half
+                const double t = d1 / (d1 + d2 + 1e-9); // 0: all first, 0.5: half and half
                 if (t * 2 > (bayer[y % 4][x % 4] + 0.5) / 16.0 * 1.0 && t > 0.08)
                     index = second;
             }
@@ -82,13 +101,30 @@ bool writeBmp4(const QImage& indexed, const QString& path)
     const quint32 offset = 14 + 40 + 16 * 4;
     QByteArray data;
     auto put16 = [&](quint16 v) { data.append(char(v & 0xff)).append(char(v >> 8)); };
-    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    auto put32 = [&](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
     data.append("BM");
-    put32(offset + pixelBytes); put32(0); put32(offset);
-    put32(40); put32(quint32(w)); put32(quint32(h)); put16(1); put16(4); put32(0);
-    put32(pixelBytes); put32(3780); put32(3780); put32(16); put32(16);
+    put32(offset + pixelBytes);
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(quint32(w));
+    put32(quint32(h));
+    put16(1);
+    put16(4);
+    put32(0);
+    put32(pixelBytes);
+    put32(3780);
+    put32(3780);
+    put32(16);
+    put32(16);
     for (QRgb rgb : kPalette) {
-        data.append(char(qBlue(rgb))).append(char(qGreen(rgb))).append(char(qRed(rgb))).append('\0');
+        data.append(char(qBlue(rgb)))
+            .append(char(qGreen(rgb)))
+            .append(char(qRed(rgb)))
+            .append('\0');
     }
     for (int y = h - 1; y >= 0; --y) {
         QByteArray row(rowBytes, '\0');
@@ -123,7 +159,8 @@ QImage embossed(const QImage& normal, const QColor& background)
                     out.setPixel(x + 1, y + 1, c(White).rgb());
                 // Dark parts grey, bright parts light grey, so the inside shows.
                 if (pass == 1)
-                    out.setPixel(x, y, qGray(normal.pixel(x, y)) < 60 ? c(Grey).rgb() : c(Silver).rgb());
+                    out.setPixel(x, y,
+                                 qGray(normal.pixel(x, y)) < 60 ? c(Grey).rgb() : c(Silver).rgb());
             }
     // The corner pixel keeps the background, which marks the transparent colour.
     out.setPixel(0, out.height() - 1, bg);
@@ -150,8 +187,8 @@ QImage checkMark()
     const QColor bg = c(Olive);
     QImage img = canvas(18, 18, bg);
     QPainter p(&img);
-    const QPolygon mark {QPoint(3, 9), QPoint(7, 13), QPoint(15, 3)};
-    thickLine(p, mark.translated(1, 1), c(Navy), 3);   // the shadow
+    const QPolygon mark{QPoint(3, 9), QPoint(7, 13), QPoint(15, 3)};
+    thickLine(p, mark.translated(1, 1), c(Navy), 3); // the shadow
     thickLine(p, mark, c(Lime), 3);
     thickLine(p, mark, c(Green), 1);
     p.end();
@@ -163,9 +200,9 @@ QImage cross()
     const QColor bg = c(Olive);
     QImage img = canvas(16, 16, bg);
     QPainter p(&img);
-    thickLine(p, QPolygon {QPoint(2, 2), QPoint(13, 13)}, c(Red), 3);
-    thickLine(p, QPolygon {QPoint(13, 2), QPoint(2, 13)}, c(Red), 3);
-    p.fillRect(7, 3, 2, 7, c(Black));   // the exclamation mark over the centre
+    thickLine(p, QPolygon{QPoint(2, 2), QPoint(13, 13)}, c(Red), 3);
+    thickLine(p, QPolygon{QPoint(13, 2), QPoint(2, 13)}, c(Red), 3);
+    p.fillRect(7, 3, 2, 7, c(Black)); // the exclamation mark over the centre
     p.fillRect(7, 11, 2, 2, c(Black));
     p.end();
     return sideBySide(img, embossed(img, bg));
@@ -179,9 +216,9 @@ QImage prohibition()
     p.setPen(Qt::NoPen);
     p.setBrush(c(Red));
     p.drawEllipse(QRect(1, 1, 16, 16));
-    p.setBrush(c(Maroon));   // dark red inside
+    p.setBrush(c(Maroon)); // dark red inside
     p.drawEllipse(QRect(4, 4, 10, 10));
-    thickLine(p, QPolygon {QPoint(4, 4), QPoint(13, 13)}, c(Red), 3);
+    thickLine(p, QPolygon{QPoint(4, 4), QPoint(13, 13)}, c(Red), 3);
     p.end();
     return sideBySide(img, embossed(img, bg));
 }
@@ -191,8 +228,8 @@ QImage redCheckMark()
     const QColor bg = c(Purple);
     QImage img = canvas(16, 16, bg);
     QPainter p(&img);
-    const QPolygon mark {QPoint(2, 8), QPoint(6, 12), QPoint(13, 3)};
-    thickLine(p, mark, c(Black), 5);   // the outline
+    const QPolygon mark{QPoint(2, 8), QPoint(6, 12), QPoint(13, 3)};
+    thickLine(p, mark, c(Black), 5); // the outline
     thickLine(p, mark, c(Red), 2);
     p.end();
     return sideBySide(img, embossed(img, bg));
@@ -212,13 +249,13 @@ QImage telephone(int size)
 
     // Base: a black body widening to the desk.
     p.setBrush(c(Black));
-    p.drawPolygon(QPolygon {QPoint(11, 13), QPoint(27, 13), QPoint(31, 29), QPoint(7, 29)});
+    p.drawPolygon(QPolygon{QPoint(11, 13), QPoint(27, 13), QPoint(31, 29), QPoint(7, 29)});
     // Handset: a bar with the ear and mouth pieces at its ends.
     p.drawRect(8, 6, 22, 4);
     p.drawRect(6, 4, 6, 8);
     p.drawRect(26, 4, 6, 8);
     p.setBrush(c(Grey));
-    p.drawRect(12, 7, 14, 1);   // a glint along the handset
+    p.drawRect(12, 7, 14, 1); // a glint along the handset
     // Keypad: a grey plate with white keys, three by three.
     p.setBrush(c(Silver));
     p.drawRect(13, 16, 12, 11);
@@ -273,11 +310,11 @@ QImage dialogPicture()
     p.setBrush(caseShade);
     p.drawRoundedRect(QRectF(71, 14, 20, 44), 1.5, 1.5);
     p.setBrush(QColor(90, 88, 82));
-    p.drawRect(QRectF(74, 19, 14, 3));   // drive bays
+    p.drawRect(QRectF(74, 19, 14, 3)); // drive bays
     p.drawRect(QRectF(74, 25, 14, 3));
     p.setBrush(QColor(40, 200, 60));
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(76, 52), 1, 1);   // power lamp
+    p.drawEllipse(QPointF(76, 52), 1, 1); // power lamp
     // Monitor: beige frame, dark-blue screen with a reflection.
     QLinearGradient frame(0, 8, 0, 50);
     frame.setColorAt(0, QColor(232, 226, 208));
@@ -293,7 +330,7 @@ QImage dialogPicture()
     p.drawRoundedRect(QRectF(19, 10, 40, 30), 2, 2);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 50));
-    p.drawPolygon(QPolygonF {QPointF(21, 12), QPointF(40, 12), QPointF(21, 26)});
+    p.drawPolygon(QPolygonF{QPointF(21, 12), QPointF(40, 12), QPointF(21, 26)});
     // Stand.
     p.setBrush(QColor(196, 190, 172));
     p.drawRect(QRectF(33, 46, 12, 4));
@@ -301,7 +338,7 @@ QImage dialogPicture()
     // Keyboard in front, seen from above at an angle, with rows of keys.
     p.setPen(QColor(120, 116, 104));
     p.setBrush(QColor(212, 206, 190));
-    const QPolygonF board {QPointF(12, 58), QPointF(74, 58), QPointF(80, 71), QPointF(6, 71)};
+    const QPolygonF board{QPointF(12, 58), QPointF(74, 58), QPointF(80, 71), QPointF(6, 71)};
     p.drawPolygon(board);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(242, 238, 226));
@@ -318,8 +355,9 @@ QImage dialogPicture()
         for (int x = 0; x < img.width(); ++x) {
             const QColor px(img.pixel(x, y));
             const int n = static_cast<int>(random.bounded(7)) - 3;
-            img.setPixel(x, y, qRgb(qBound(0, px.red() + n, 255), qBound(0, px.green() + n, 255),
-                                    qBound(0, px.blue() + n, 255)));
+            img.setPixel(x, y,
+                         qRgb(qBound(0, px.red() + n, 255), qBound(0, px.green() + n, 255),
+                              qBound(0, px.blue() + n, 255)));
         }
     return img;
 }
@@ -356,9 +394,11 @@ QImage aboutPicture()
     q.drawLine(45, 7, 45, 15);
     q.fillRect(44, 15, 3, 2, c(Black));
     // Towers.
-    struct Tower { int x, w, top; };
-    const Tower towers[] {{0, 9, 30}, {8, 10, 16}, {19, 8, 26}, {26, 12, 10}, {39, 9, 22},
-                          {47, 7, 32}, {53, 11, 28}};
+    struct Tower {
+        int x, w, top;
+    };
+    const Tower towers[]{{0, 9, 30},  {8, 10, 16}, {19, 8, 26}, {26, 12, 10},
+                         {39, 9, 22}, {47, 7, 32}, {53, 11, 28}};
     for (const Tower& t : towers) {
         q.fillRect(t.x, t.top, t.w, 56 - t.top, c(Navy));
         for (int y = t.top + 2; y < 54; y += 3)

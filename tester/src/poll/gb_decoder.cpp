@@ -11,7 +11,7 @@ namespace {
 // GB18030 reads every GB2312 byte sequence exactly as GB2312 does, and also
 // the GBK characters that boxes sending "GB2312" as code page 936 produce.
 constexpr const char* kSourceCodeset = "GB18030";
-constexpr char kReplacement[] = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
+constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 // Without iconv's converter: ASCII passes, every other byte is replaced.
@@ -40,10 +40,10 @@ QString GbDecoder::decode(const char* bytes, std::size_t size)
     if (cd_ == kNoDescriptor)
         return decodeAsciiOnly(bytes, size);
 
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
     // One input byte never yields more than 4 bytes of UTF-8 (a replacement: 3).
     std::string out(4 * size + 4, '\0');
-    char* in = const_cast<char*>(bytes);   // iconv's signature; input is not written
+    char* in = const_cast<char*>(bytes); // iconv's signature; input is not written
     std::size_t inLeft = size;
     char* outPtr = out.data();
     std::size_t outLeft = out.size();
@@ -51,7 +51,7 @@ QString GbDecoder::decode(const char* bytes, std::size_t size)
     while (inLeft > 0) {
         if (iconv(cd_, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1))
             break;
-        if (errno == E2BIG) {   // not expected with the size above; grow anyway
+        if (errno == E2BIG) { // not expected with the size above; grow anyway
             const std::size_t used = static_cast<std::size_t>(outPtr - out.data());
             out.resize(out.size() * 2);
             outPtr = out.data() + used;
@@ -67,11 +67,11 @@ QString GbDecoder::decode(const char* bytes, std::size_t size)
         for (std::size_t k = 0; k + 1 < sizeof kReplacement; ++k)
             *outPtr++ = kReplacement[k];
         outLeft -= sizeof kReplacement - 1;
-        if (errno == EILSEQ) {   // skip the byte that cannot start a character
+        if (errno == EILSEQ) { // skip the byte that cannot start a character
             ++in;
             --inLeft;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        } else {                 // EINVAL: a character cut off at the end
+        } else { // EINVAL: a character cut off at the end
             break;
         }
     }

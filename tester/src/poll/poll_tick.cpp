@@ -24,8 +24,7 @@ bool isBlankOrControl(char c)
 
 PollTick::PollTick(Box& box, MessageLog& log, std::function<QString()> timeText)
     : box_(box), log_(log), timeText_(std::move(timeText))
-{
-}
+{}
 
 void PollTick::run(int32_t& lineCount) noexcept
 {
@@ -65,8 +64,8 @@ void PollTick::tick(int32_t& lineCount)
             // -1 is the box error. Any other negative result is outside the
             // driver's contract and is taken as a box error too: the line is
             // reported and the tick ends, so a broken driver shows in the log.
-            add(QStringLiteral("线") + QString::number(i) + QStringLiteral("CID:")
-                + QStringLiteral("系统错误") + timeText);
+            add(QStringLiteral("线") + QString::number(i) + QStringLiteral("CID:") +
+                QStringLiteral("系统错误") + timeText);
             return;
         }
         // A result beyond the buffer (16 or more) would put the zero outside
@@ -81,8 +80,8 @@ void PollTick::tick(int32_t& lineCount)
             --last;
         const QString number = decoder_.decode(first, static_cast<std::size_t>(last - first));
 
-        add(QStringLiteral("线") + QString::number(i) + QStringLiteral(":")
-            + QStringLiteral("来电号码:") + number);
+        add(QStringLiteral("线") + QString::number(i) + QStringLiteral(":") +
+            QStringLiteral("来电号码:") + number);
         toSelect_ = log_.count() - 1;
     }
 }
@@ -91,7 +90,7 @@ void PollTick::add(const QString& line)
 {
     if (log_.count() >= kListLimit) {
         log_.clear();
-        toSelect_ = -1;   // the emptied list has no selection
+        toSelect_ = -1; // the emptied list has no selection
     }
     log_.append(line);
 }

@@ -22,7 +22,7 @@ public:
     virtual int count() const = 0;
     virtual void clear() = 0;
     virtual void append(const QString& line) = 0;
-    virtual void select(int index) = 0;   // also scrolls it into view
+    virtual void select(int index) = 0; // also scrolls it into view
 };
 
 class PollTick {
@@ -49,7 +49,7 @@ private:
     MessageLog& log_;
     std::function<QString()> timeText_;
     GbDecoder decoder_;
-    int toSelect_ = -1;   // the line to select when the tick ends
+    int toSelect_ = -1; // the line to select when the tick ends
 };
 
 } // namespace tester

@@ -20,7 +20,7 @@ public:
     QColor colour() const { return colour_; }
     Bevel outerBevel() const { return outer_; }
     Bevel innerBevel() const { return inner_; }
-    void setFill(QWidget* child);   // the child fills the panel inside its bevels
+    void setFill(QWidget* child); // the child fills the panel inside its bevels
 
 protected:
     void paintEvent(QPaintEvent* event) override;

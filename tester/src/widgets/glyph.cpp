@@ -8,8 +8,8 @@ QImage glyphImage(const QImage& bitmap, int index, int count)
     if (bitmap.isNull() || count <= 0 || index < 0 || index >= count)
         return {};
     const int w = bitmap.width() / count;
-    QImage image = bitmap.copy(index * w, 0, w, bitmap.height())
-                       .convertToFormat(QImage::Format_ARGB32);
+    QImage image =
+        bitmap.copy(index * w, 0, w, bitmap.height()).convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

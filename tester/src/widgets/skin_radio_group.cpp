@@ -15,15 +15,14 @@ namespace tester {
 
 namespace {
 
-constexpr int kFrame = 2;         // width of the raised frame
-constexpr int kItemIndent = 8;    // radio buttons from the left of the frame
+constexpr int kFrame = 2;      // width of the raised frame
+constexpr int kItemIndent = 8; // radio buttons from the left of the frame
 
 class SkinRadioGroupAccessible final : public QAccessibleWidget {
 public:
     explicit SkinRadioGroupAccessible(SkinRadioGroup* group)
         : QAccessibleWidget(group, QAccessible::Grouping)
-    {
-    }
+    {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {

@@ -8,7 +8,7 @@ namespace tester {
 SpeedButton::SpeedButton(const QString& text, QWidget* parent) : QToolButton(parent)
 {
     setText(text);
-    setAutoRaise(true);   // flat until the mouse is over it
+    setAutoRaise(true); // flat until the mouse is over it
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);

@@ -9,11 +9,10 @@
 namespace tester {
 
 namespace {
-constexpr int kSpacing = 4;   // between glyph and caption
+constexpr int kSpacing = 4; // between glyph and caption
 }
 
-TransparentButton::TransparentButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent)
+TransparentButton::TransparentButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
     setFocusPolicy(Qt::NoFocus);

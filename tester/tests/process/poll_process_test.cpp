@@ -41,14 +41,12 @@ const std::vector<std::string> kInitialLines = {
 // test appends the second part for the round after the current one: a number
 // on line 0, a box error on line 1 and a number on line 3 that the tick never
 // asks for.
-const char* const kScript =
-    "count 4\n"
-    "number 0 13912345678 at 3\n"
-    "number 3 \\xD5\\xC5\\xC8\\xFD010 at 3\n";   // 张三010 in GB2312
-const char* const kSecondPart =
-    "number 0 02188886666 at next\n"
-    "error 1 at next\n"
-    "number 3 99999 at next\n";
+const char* const kScript = "count 4\n"
+                            "number 0 13912345678 at 3\n"
+                            "number 3 \\xD5\\xC5\\xC8\\xFD010 at 3\n"; // 张三010 in GB2312
+const char* const kSecondPart = "number 0 02188886666 at next\n"
+                                "error 1 at next\n"
+                                "number 3 99999 at next\n";
 
 const std::string kFirstNumber = "线0:来电号码:13912345678";
 const std::string kSecondNumber = "线3:来电号码:张三010";
@@ -73,14 +71,16 @@ std::vector<std::string> asked(const std::vector<Call>& round)
     std::vector<std::string> out;
     for (const Call& call : round)
         if (call.function == "BX_ReceiveCID")
-            out.push_back(std::to_string(call.arg.value_or(-99)) + "->" + std::to_string(call.result));
+            out.push_back(std::to_string(call.arg.value_or(-99)) + "->" +
+                          std::to_string(call.result));
     return out;
 }
 
 // Seconds between the time text and now, either way round midnight.
 int secondsFromNow(const std::string& timeText)
 {
-    const QTime shown = QTime::fromString(QString::fromStdString(timeText), QStringLiteral("HH:mm:ss"));
+    const QTime shown =
+        QTime::fromString(QString::fromStdString(timeText), QStringLiteral("HH:mm:ss"));
     if (!shown.isValid())
         return 1 << 20;
     const int diff = std::abs(shown.secsTo(QTime::currentTime()));
@@ -126,7 +126,8 @@ TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
         }
     };
     auto roundsSoFar = [&](std::size_t n) {
-        return log.waitFor([n](const std::vector<Call>& calls) { return rounds(calls).size() >= n; }, 60s);
+        return log.waitFor(
+            [n](const std::vector<Call>& calls) { return rounds(calls).size() >= n; }, 60s);
     };
 
     // After round 3: the two numbers, the second one selected.
@@ -143,10 +144,13 @@ TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
     // The second part, in the round after the current one.
     env.appendScript(kSecondPart);
     int errorAt = -1;
-    ASSERT_TRUE(log.waitFor([&](const std::vector<Call>& calls) {
-        errorAt = roundAsking(rounds(calls), errorRound);
-        return errorAt >= 0 && rounds(calls).size() >= static_cast<std::size_t>(errorAt) + 3;
-    }, 60s)) << log.text();
+    ASSERT_TRUE(log.waitFor(
+        [&](const std::vector<Call>& calls) {
+            errorAt = roundAsking(rounds(calls), errorRound);
+            return errorAt >= 0 && rounds(calls).size() >= static_cast<std::size_t>(errorAt) + 3;
+        },
+        60s))
+        << log.text();
     readList(lines, selected);
     expected.push_back(kThirdNumber);
     ASSERT_EQ(lines.size(), expected.size() + 1) << "after the error round";
@@ -155,14 +159,17 @@ TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
     ASSERT_EQ(error.rfind(kErrorPrefix, 0), 0u) << error;
     const std::string time = error.substr(kErrorPrefix.size());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
-                    .match(QString::fromStdString(time)).hasMatch()) << time;
+                    .match(QString::fromStdString(time))
+                    .hasMatch())
+        << time;
     EXPECT_LE(secondsFromNow(time), 60) << time;
     expected.push_back(error);
     EXPECT_EQ(lines, expected) << "after the error round";
     EXPECT_EQ(selected, 9) << "after the error round";
 
     if (testing::Test::HasFailure()) {
-        const std::string shot = ::testing::TempDir() + "poll_process_test." + std::to_string(test.pid()) + ".png";
+        const std::string shot =
+            ::testing::TempDir() + "poll_process_test." + std::to_string(test.pid()) + ".png";
         cidbox::test::screenshot(display(), shot);
         ADD_FAILURE() << "screen at the failure: " << shot << "\n" << test.stderrText();
     }
@@ -173,7 +180,8 @@ TEST_F(PollProcessTest, NumbersAndABoxErrorReachTheListInTheirTicks)
     const auto byRound = rounds(log.calls());
     EXPECT_TRUE(asked(byRound[0]).empty());
     EXPECT_EQ(asked(byRound[1]), idle);
-    EXPECT_EQ(asked(byRound[2]), (std::vector<std::string>{"0->11", "1->0", "2->0", "3->7"})) << log.text();
+    EXPECT_EQ(asked(byRound[2]), (std::vector<std::string>{"0->11", "1->0", "2->0", "3->7"}))
+        << log.text();
     for (int r = 3; r < errorAt; ++r)
         EXPECT_EQ(asked(byRound[static_cast<std::size_t>(r)]), idle) << "round " << r + 1;
     EXPECT_EQ(asked(byRound[static_cast<std::size_t>(errorAt) + 1]), idle) << log.text();

@@ -68,7 +68,7 @@ void clickAt(const std::string& display, WindowId win, int x, int y)
 
 class TestProgramTest : public XvfbTest {
 protected:
-    ProgramEnv env_ {""};
+    ProgramEnv env_{""};
 
     void SetUp() override
     {
@@ -84,7 +84,9 @@ protected:
     {
         Process p = env_.start(testProgram());
         EXPECT_TRUE(env_.log().waitFor(
-            [&](const std::vector<Call>& calls) { return !onlyOf(callsOf(calls, p.pid()), "BX_GetCount").empty(); },
+            [&](const std::vector<Call>& calls) {
+                return !onlyOf(callsOf(calls, p.pid()), "BX_GetCount").empty();
+            },
             15s))
             << p.stderrText();
         return p;
@@ -110,7 +112,8 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     EXPECT_EQ(calls[2].function, "BX_GetCount");
     // Then each tick: the count again and lines 0 to 3.
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(calls[3 + i].function, i == 0 ? "BX_GetCount" : "BX_ReceiveCID") << describe(calls);
+        EXPECT_EQ(calls[3 + i].function, i == 0 ? "BX_GetCount" : "BX_ReceiveCID")
+            << describe(calls);
         if (i > 0) {
             EXPECT_EQ(calls[3 + i].arg, static_cast<int32_t>(i - 1));
         }
@@ -127,7 +130,7 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     ASSERT_TRUE(win);
     // Its class and icon, as the taskbar sees them; its size, centred on
     // the 1280 x 1024 screen: the client area and the menu bar above it.
-    EXPECT_EQ(windowClass(display(), *win), (WindowClass {"Test", "Test"}));
+    EXPECT_EQ(windowClass(display(), *win), (WindowClass{"Test", "Test"}));
     const auto g = geometry(display(), *win);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, 358u);
@@ -166,7 +169,7 @@ TEST_P(SecondCopyTest, RefusedAndEndsByItselfWhileTheFirstPolls)
     EXPECT_TRUE(second.running());
 
     if (byButton)
-        clickAt(display(), *box, 139 + 39, 114 + 14);   // the middle of ButtonClose
+        clickAt(display(), *box, 139 + 39, 114 + 14); // the middle of ButtonClose
     else
         ASSERT_TRUE(closeWindow(display(), *box));
 
@@ -175,7 +178,7 @@ TEST_P(SecondCopyTest, RefusedAndEndsByItselfWhileTheFirstPolls)
     EXPECT_TRUE(st->ok()) << st->describe() << second.stderrText();
 
     const std::vector<Call> mine = callsOf(env_.log().calls(), second.pid());
-    EXPECT_EQ(functionsOf(mine), (std::vector<std::string> {"BX_Init", "BX_SetType", "BX_GetCount"}))
+    EXPECT_EQ(functionsOf(mine), (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount"}))
         << describe(mine);
     ASSERT_EQ(mine.size(), 3u);
     EXPECT_EQ(mine[1].arg, 4);
@@ -193,22 +196,23 @@ INSTANTIATE_TEST_SUITE_P(Test, SecondCopyTest, ::testing::Values(false, true),
 TEST_F(TestProgramTest, ErrorBoxReadsTheMessageAndOffersOnlyClose)
 {
     CIDBOX_REQUIRE_ATSPI();
-    Process first = startFirstCopy();   // outside the session: one "Test" on its bus
+    Process first = startFirstCopy(); // outside the session: one "Test" on its bus
     AtSpiSession session;
     Process second = session.start(env_, testProgram());
     ASSERT_TRUE(findWindow(display(), kErrorTitle, 15s)) << second.stderrText();
 
     const auto tree = session.waitForTree(
         "Test",
-        [](const AccessibleNode& t) { return t.findByName("已经有一个同样的程序在运行！", "label"); },
+        [](const AccessibleNode& t) {
+            return t.findByName("已经有一个同样的程序在运行！", "label");
+        },
         15s);
     ASSERT_TRUE(tree) << session.dumpJson("Test");
     const AccessibleNode* dialog = tree->findByName(kErrorTitle);
     ASSERT_TRUE(dialog) << session.dumpJson("Test");
     EXPECT_TRUE(dialog->findByName("已经有一个同样的程序在运行！", "label"));
-    const auto buttons = dialog->findAll([](const AccessibleNode& n) {
-        return n.role == "push button" && n.hasState("showing");
-    });
+    const auto buttons = dialog->findAll(
+        [](const AccessibleNode& n) { return n.role == "push button" && n.hasState("showing"); });
     ASSERT_EQ(buttons.size(), 1u) << session.dumpJson("Test");
     EXPECT_EQ(buttons[0]->name, "关 闭  ");
 
@@ -217,7 +221,7 @@ TEST_F(TestProgramTest, ErrorBoxReadsTheMessageAndOffersOnlyClose)
     ASSERT_TRUE(st);
     EXPECT_TRUE(st->ok()) << st->describe();
     EXPECT_EQ(functionsOf(callsOf(env_.log().calls(), second.pid())),
-              (std::vector<std::string> {"BX_Init", "BX_SetType", "BX_GetCount"}));
+              (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount"}));
 }
 
 TEST_F(TestProgramTest, LockFreeAgainAfterKillMinus9)
@@ -239,8 +243,8 @@ TEST_F(TestProgramTest, LockFreeAgainAfterKillMinus9)
 struct ClockCase {
     friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.locale; }
     const char* locale;
-    const char* pattern;   // of the time text
-    const char* qtFormat;  // to read it back
+    const char* pattern;  // of the time text
+    const char* qtFormat; // to read it back
 };
 
 class ClockTest : public TestProgramTest, public ::testing::WithParamInterface<ClockCase> {};
@@ -265,7 +269,8 @@ TEST_P(ClockTest, StatusBarShowsTheLocalTimeInTheLocalesFormat)
         },
         15s);
     ASSERT_TRUE(tree) << session.dumpJson("Test") << p.stderrText();
-    clock = tree->find([](const AccessibleNode& n) { return n.name.find("时间：") != std::string::npos; });
+    clock = tree->find(
+        [](const AccessibleNode& n) { return n.name.find("时间：") != std::string::npos; });
     ASSERT_TRUE(clock);
     const QString text = QString::fromStdString(clock->name);
     ASSERT_TRUE(text.startsWith(QStringLiteral("     时间："))) << clock->name;
@@ -279,9 +284,9 @@ TEST_P(ClockTest, StatusBarShowsTheLocalTimeInTheLocalesFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Test, ClockTest,
-    ::testing::Values(ClockCase {"zh_CN.UTF-8", "^\\d\\d:\\d\\d:\\d\\d$", "HH:mm:ss"},
-                      ClockCase {"de_DE.UTF-8", "^\\d\\d:\\d\\d:\\d\\d$", "HH:mm:ss"},
-                      ClockCase {"en_US.UTF-8", "^\\d{1,2}:\\d\\d:\\d\\d [AP]M$", "h:mm:ss AP"}),
+    ::testing::Values(ClockCase{"zh_CN.UTF-8", "^\\d\\d:\\d\\d:\\d\\d$", "HH:mm:ss"},
+                      ClockCase{"de_DE.UTF-8", "^\\d\\d:\\d\\d:\\d\\d$", "HH:mm:ss"},
+                      ClockCase{"en_US.UTF-8", "^\\d{1,2}:\\d\\d:\\d\\d [AP]M$", "h:mm:ss AP"}),
     [](const auto& param) { return std::string(param.param.locale).substr(0, 5); });
 
 TEST_F(TestProgramTest, PollingGoesOnWhileTheAboutBoxIsOpen)
@@ -345,11 +350,11 @@ TEST_P(LoaderTest, DriverMustHaveTheFourEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Test, LoaderTest,
-                         ::testing::Values(LoaderCase {"BX_Init", false},
-                                           LoaderCase {"BX_SetType", false},
-                                           LoaderCase {"BX_GetCount", false},
-                                           LoaderCase {"BX_ReceiveCID", false},
-                                           LoaderCase {"BX_Free", true}),
+                         ::testing::Values(LoaderCase{"BX_Init", false},
+                                           LoaderCase{"BX_SetType", false},
+                                           LoaderCase{"BX_GetCount", false},
+                                           LoaderCase{"BX_ReceiveCID", false},
+                                           LoaderCase{"BX_Free", true}),
                          [](const auto& param) { return std::string(param.param.missing); });
 
 TEST_F(TestProgramTest, NoDriverNoStart)

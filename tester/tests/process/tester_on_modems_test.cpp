@@ -41,7 +41,8 @@ TEST_F(TesterOnModems, CallsOnTwoModemsAppearOnLinesZeroAndOne)
     ASSERT_TRUE(second.waitCallerIdOn(20s)) << test.stderrText();
 
     second.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 13912345678\r\nNAME = ZHANG\r\n");
-    first.send("RING\r\n" + cidbox::modem::fixtures::hex(cidbox::modem::fixtures::mdmfCall("02188886666")) +
+    first.send("RING\r\n" +
+               cidbox::modem::fixtures::hex(cidbox::modem::fixtures::mdmfCall("02188886666")) +
                "\r\n");
     const auto tree = session.waitForTree(
         "Test",
@@ -57,11 +58,11 @@ TEST_F(TesterOnModems, CallsOnTwoModemsAppearOnLinesZeroAndOne)
         "Test",
         [](const AccessibleNode& t) {
             return !t.findAll([](const AccessibleNode& n) {
-                        return n.role == "list item" && n.name.rfind("线0CID:系统错误", 0) == 0;
-                    }).empty();
+                         return n.role == "list item" && n.name.rfind("线0CID:系统错误", 0) == 0;
+                     }).empty();
         },
         20s))
         << session.dumpJson("Test");
 }
 
-}  // namespace
+} // namespace

@@ -165,8 +165,8 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     env_.set("FAKETIME_DONT_FAKE_MONOTONIC", "1");
     // A sanitizer build lets the frozen clock load before its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env_.set("ASAN_OPTIONS",
-             std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    env_.set("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
     AtSpiSession session;
     Process p = session.start(env_, binDir() / "Test");
     const auto win = findWindow(display(), kMainTitle, 15s);

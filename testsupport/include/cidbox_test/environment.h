@@ -11,21 +11,21 @@ namespace cidbox::test {
 
 class Environment {
 public:
-    Environment() = default;                 // empty
-    static Environment current();            // a copy of this process's environment
+    Environment() = default;      // empty
+    static Environment current(); // a copy of this process's environment
 
-    Environment &set(const std::string &name, const std::string &value);
-    Environment &unset(const std::string &name);
+    Environment& set(const std::string& name, const std::string& value);
+    Environment& unset(const std::string& name);
     // Copies `name` from this process's environment if it is set there.
-    Environment &inherit(const std::string &name);
+    Environment& inherit(const std::string& name);
 
-    std::optional<std::string> get(const std::string &name) const;
-    bool has(const std::string &name) const { return vars_.count(name) != 0; }
-    const std::map<std::string, std::string> &vars() const { return vars_; }
-    std::vector<std::string> entries() const;  // NAME=VALUE
+    std::optional<std::string> get(const std::string& name) const;
+    bool has(const std::string& name) const { return vars_.count(name) != 0; }
+    const std::map<std::string, std::string>& vars() const { return vars_; }
+    std::vector<std::string> entries() const; // NAME=VALUE
 
 private:
     std::map<std::string, std::string> vars_;
 };
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

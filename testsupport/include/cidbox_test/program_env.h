@@ -24,25 +24,25 @@ public:
     // Which libcidbox.so.1 the program loads: scriptedLibDir() by default,
     // realLibDir(), withoutLibDir("BX_Free") ... An empty path leaves
     // LD_LIBRARY_PATH unset, so the program's RUNPATH decides.
-    ProgramEnv &useLibDir(std::filesystem::path dir);
-    ProgramEnv &setLocale(std::string locale);          // LANG and LC_ALL; default zh_CN.UTF-8
-    ProgramEnv &setDisplay(std::string display);
-    ProgramEnv &setPlatform(std::string qpa);           // QT_QPA_PLATFORM; default xcb
+    ProgramEnv& useLibDir(std::filesystem::path dir);
+    ProgramEnv& setLocale(std::string locale); // LANG and LC_ALL; default zh_CN.UTF-8
+    ProgramEnv& setDisplay(std::string display);
+    ProgramEnv& setPlatform(std::string qpa); // QT_QPA_PLATFORM; default xcb
     // Extra variables, applied last (an empty value is still set).
-    ProgramEnv &set(const std::string &name, const std::string &value);
-    ProgramEnv &unset(const std::string &name);
+    ProgramEnv& set(const std::string& name, const std::string& value);
+    ProgramEnv& unset(const std::string& name);
 
     // The scripted driver's script: write replaces it, append adds lines
     // with one write (a newline is added when missing).
-    void writeScript(const std::string &text) const;
-    void appendScript(const std::string &text) const;
+    void writeScript(const std::string& text) const;
+    void appendScript(const std::string& text) const;
 
-    const TempDir &dir() const { return dir_; }
-    std::filesystem::path runtimeDir() const;   // XDG_RUNTIME_DIR, mode 0700
-    std::filesystem::path configHome() const;   // XDG_CONFIG_HOME
-    std::filesystem::path home() const;         // HOME
-    std::filesystem::path scriptPath() const;   // CIDBOX_SCRIPT (may not exist yet)
-    std::filesystem::path logPath() const;      // CIDBOX_SCRIPT_LOG
+    const TempDir& dir() const { return dir_; }
+    std::filesystem::path runtimeDir() const; // XDG_RUNTIME_DIR, mode 0700
+    std::filesystem::path configHome() const; // XDG_CONFIG_HOME
+    std::filesystem::path home() const;       // HOME
+    std::filesystem::path scriptPath() const; // CIDBOX_SCRIPT (may not exist yet)
+    std::filesystem::path logPath() const;    // CIDBOX_SCRIPT_LOG
     CallLog log() const { return CallLog(logPath()); }
 
     // The environment: only what is listed in testsupport/README.md, plus
@@ -51,7 +51,7 @@ public:
     Environment environment() const;
 
     // Starts `program` (a path, e.g. binDir() / "dial") with this environment.
-    Process start(const std::filesystem::path &program, std::vector<std::string> args = {}) const;
+    Process start(const std::filesystem::path& program, std::vector<std::string> args = {}) const;
 
 private:
     TempDir dir_;
@@ -62,4 +62,4 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> extra_;
 };
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

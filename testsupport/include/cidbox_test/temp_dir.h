@@ -15,12 +15,12 @@ public:
     // socket paths), named cidbox-<prefix>-XXXXXX.
     explicit TempDir(std::string_view prefix = "test");
     ~TempDir();
-    TempDir(TempDir &&other) noexcept;
-    TempDir &operator=(TempDir &&other) noexcept;
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
+    TempDir(TempDir&& other) noexcept;
+    TempDir& operator=(TempDir&& other) noexcept;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path &path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path file(std::string_view name) const { return path_ / name; }
     // A sub-folder with mode 0700 (created if missing).
     std::filesystem::path makeDir(std::string_view name) const;
@@ -37,8 +37,8 @@ private:
 };
 
 // Whole-file helpers used by the classes above.
-std::string readFile(const std::filesystem::path &path);   // "" if missing
-void writeFile(const std::filesystem::path &path, std::string_view text);
-void appendFile(const std::filesystem::path &path, std::string_view text);
+std::string readFile(const std::filesystem::path& path); // "" if missing
+void writeFile(const std::filesystem::path& path, std::string_view text);
+void appendFile(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

@@ -15,17 +15,17 @@ namespace cidbox::test {
 
 class Xvfb {
 public:
-    static bool available();   // is the Xvfb program installed?
+    static bool available(); // is the Xvfb program installed?
 
     // Starts -screen 0 <screen> and waits until it takes connections.
     // Throws std::runtime_error when it cannot start.
-    explicit Xvfb(const std::string &screen = "1280x1024x24");
+    explicit Xvfb(const std::string& screen = "1280x1024x24");
     ~Xvfb();
-    Xvfb(const Xvfb &) = delete;
-    Xvfb &operator=(const Xvfb &) = delete;
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
 
-    const std::string &display() const { return display_; }   // ":N"
-    Process &process() { return *server_; }
+    const std::string& display() const { return display_; } // ":N"
+    Process& process() { return *server_; }
 
 private:
     std::optional<Process> server_;
@@ -38,8 +38,8 @@ class XvfbTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    const std::string &display() const { return xvfb_->display(); }
-    Xvfb &xvfb() { return *xvfb_; }
+    const std::string& display() const { return xvfb_->display(); }
+    Xvfb& xvfb() { return *xvfb_; }
 
 private:
     std::unique_ptr<Xvfb> xvfb_;
@@ -47,10 +47,10 @@ private:
 
 // For suites that cannot derive from XvfbTest: call at the top of a test.
 // Skips when Xvfb is missing, else returns a started server.
-#define CIDBOX_REQUIRE_XVFB()                                                         \
-    do {                                                                              \
-        if (!::cidbox::test::Xvfb::available())                                       \
-            GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";           \
+#define CIDBOX_REQUIRE_XVFB()                                               \
+    do {                                                                    \
+        if (!::cidbox::test::Xvfb::available())                             \
+            GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)"; \
     } while (0)
 
-}  // namespace cidbox::test
+} // namespace cidbox::test

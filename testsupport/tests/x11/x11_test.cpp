@@ -20,7 +20,7 @@ const std::string kTitle = "夹具窗口";
 
 class FixtureWindowTest : public XvfbTest {};
 
-}  // namespace
+} // namespace
 
 TEST(XvfbServers, EachGetsItsOwnDisplay)
 {
@@ -79,13 +79,14 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     auto tree = session.dump(app, 15s);
     ASSERT_TRUE(tree) << p.stderrText();
     EXPECT_EQ(tree->role, "application");
-    const AccessibleNode *frame = tree->findByName(kTitle, "frame");
+    const AccessibleNode* frame = tree->findByName(kTitle, "frame");
     ASSERT_TRUE(frame) << session.dumpJson(app);
     EXPECT_TRUE(frame->findByName("线路数:4", "label"));
     EXPECT_TRUE(frame->findByName("就绪", "status bar"));
-    const AccessibleNode *button = frame->findByName("设置类型", "push button");
+    const AccessibleNode* button = frame->findByName("设置类型", "push button");
     ASSERT_TRUE(button);
-    EXPECT_NE(std::find(button->actions.begin(), button->actions.end(), "Press"), button->actions.end());
+    EXPECT_NE(std::find(button->actions.begin(), button->actions.end(), "Press"),
+              button->actions.end());
     const auto items = frame->findAllByRole("list item");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[2]->name, "线2:来电号码:13800000002");
@@ -96,7 +97,8 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     EXPECT_TRUE(pressed.found);
     EXPECT_TRUE(pressed.replied);
     EXPECT_TRUE(session.waitForTree(
-        app, [](const AccessibleNode &t) { return t.findByName("已按下", "label") != nullptr; }, 10s));
+        app, [](const AccessibleNode& t) { return t.findByName("已按下", "label") != nullptr; },
+        10s));
 
     // A menu item whose handler runs a modal dialog: no reply, no hang.
     auto menu = session.press(app, "关于(A)", "menu item");
@@ -132,5 +134,5 @@ TEST_F(FixtureWindowTest, AccessibilityTreeHoldsScrolledOutListItems)
     EXPECT_EQ(items.front()->name, "线0:来电号码:13800000000");
     EXPECT_EQ(items.back()->name, "线3:来电号码:13800000399");
     EXPECT_TRUE(items.back()->hasState("selected"));
-    EXPECT_FALSE(items.front()->hasState("showing"));   // scrolled out, still there
+    EXPECT_FALSE(items.front()->hasState("showing")); // scrolled out, still there
 }
