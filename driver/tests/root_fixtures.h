@@ -7,6 +7,8 @@
 #include "child_process.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/mount.h>
@@ -50,6 +52,10 @@ public:
 
     ~OtherUser()
     {
+        if (!copies_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(copies_, ec);
+        }
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto r = run({"/usr/sbin/userdel", name}, makeEnv({}), 30000);
             if (r.status == 0 || r.err.find("lock") == std::string::npos)
@@ -66,12 +72,35 @@ public:
         return argv;
     }
 
+    // A copy of `program` and of the library next to it, in a folder this user
+    // can enter: the build tree may sit under a home folder closed to others.
+    std::string reachable(const std::string& program, const std::string& library)
+    {
+        namespace fs = std::filesystem;
+        if (copies_.empty()) {
+            std::string dir = "/tmp/cidbox-other-XXXXXX";
+            if (::mkdtemp(dir.data()) == nullptr)
+                return program;
+            copies_ = dir;
+            fs::create_directories(copies_ + "/bin");
+            fs::create_directories(copies_ + "/lib");
+            for (const auto& d : {copies_, copies_ + "/bin", copies_ + "/lib"})
+                fs::permissions(d, fs::perms(0755));
+        }
+        const std::string to = copies_ + "/bin/" + fs::path(program).filename().string();
+        fs::copy_file(program, to, fs::copy_options::overwrite_existing);
+        fs::copy_file(library, copies_ + "/lib/" + fs::path(library).filename().string(),
+                      fs::copy_options::overwrite_existing);
+        return to;
+    }
+
     std::string name;
     uid_t uid = 0;
     gid_t gid = 0;
 
 private:
     explicit OtherUser(std::string n) : name(std::move(n)) {}
+    std::string copies_;
     static int& counter()
     {
         static int c = 0;

@@ -230,8 +230,9 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
     EXPECT_EQ(probe->cmd("recv 3"), "5 97531");
     if (other) {
         // The owner's own box is untouched and works.
-        auto mine = run(other->as({kCliPath, "sim", "call", "2", "8080"}),
-                        makeEnv({{"XDG_RUNTIME_DIR", runtime}, {"CIDBOX_DEVICE", std::nullopt}}));
+        auto mine =
+            run(other->as({other->reachable(kCliPath, kLibPath), "sim", "call", "2", "8080"}),
+                makeEnv({{"XDG_RUNTIME_DIR", runtime}, {"CIDBOX_DEVICE", std::nullopt}}));
         EXPECT_EQ(mine.status, 0) << mine.err;
         struct stat st {};
         ASSERT_EQ(::stat((runtime + "/cidbox/sim-box").c_str(), &st), 0);
@@ -256,7 +257,8 @@ TEST_F(StateDir, AnotherUserCannotReachTheBox)
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "111"}).status, 0);
     const std::string before = readFile(box.statePath());
     ASSERT_EQ(::chmod(box.tree.path().c_str(), 0755), 0);
-    auto r = run(other->as({kCliPath, "sim", "call", "0", "666"}), box.env());
+    auto r = run(other->as({other->reachable(kCliPath, kLibPath), "sim", "call", "0", "666"}),
+                 box.env());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(readFile(box.statePath()), before);
     auto probe = box.probe();
