@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "audio_status.h"
 
+#include "core/status_files.h"
+
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -17,53 +19,12 @@ namespace {
 
 constexpr const char* kMagic = "cidbox-audio-status 1";
 
-std::string clean(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
-std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        out.push_back(
-            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return out;
-        start = tab + 1;
-    }
-}
-
 bool toLong(const std::string& s, long& v)
 {
     char* end = nullptr;
     errno = 0;
     v = std::strtol(s.c_str(), &end, 10);
     return !s.empty() && end == s.c_str() + s.size() && errno == 0;
-}
-
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-std::string readSmallFile(const std::string& path)
-{
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 262144)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
 }
 
 SourceState stateFromName(const std::string& s)
@@ -91,7 +52,7 @@ std::vector<Seen> liveStatuses(const std::string& folder)
         if (!name.starts_with("audio-") || !name.ends_with(".status"))
             continue;
         Seen s{};
-        if (!parseStatus(readSmallFile(folder + "/" + name), s.pid, s.sources))
+        if (!parseStatus(readSmallFile(folder + "/" + name, 262144), s.pid, s.sources))
             continue;
         if (!processAlive(s.pid)) {
             ::unlink((folder + "/" + name).c_str()); // left by a program that crashed
@@ -157,10 +118,10 @@ std::string formatStatus(long pid, const std::vector<SourceStatus>& sources)
     out << kMagic << "\npid " << pid << "\n";
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const SourceStatus& s = sources[i];
-        out << "source\t" << i << '\t' << clean(s.source) << '\t' << stateName(s.state) << '\t'
-            << static_cast<long>(s.format.rate) << '\t' << s.format.channels << '\t'
-            << clean(s.format.sampleFormat) << '\t' << s.lines << '\t' << clean(s.lastError)
-            << '\n';
+        out << "source\t" << i << '\t' << statusField(s.source) << '\t' << stateName(s.state)
+            << '\t' << static_cast<long>(s.format.rate) << '\t' << s.format.channels << '\t'
+            << statusField(s.format.sampleFormat) << '\t' << s.lines << '\t'
+            << statusField(s.lastError) << '\n';
         for (const LineLevel& l : s.levels) {
             const long centi = std::isfinite(l.levelDbfs) && l.levelDbfs > -200
                                    ? std::lround(l.levelDbfs * 100)
@@ -220,14 +181,7 @@ void StatusFile::write(const std::vector<SourceStatus>& sources)
     if (path_.empty())
         return;
     const std::string text = formatStatus(::getpid(), sources);
-    std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0)
-        return;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0)
-        ::unlink(tmp.c_str());
+    replaceFile(path_, text);
 }
 
 void StatusFile::remove()

@@ -3,6 +3,7 @@
 
 #include "core/diag.h"
 #include "core/state_dir.h"
+#include "core/status_files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,49 +20,6 @@ namespace cidbox::modem {
 namespace {
 
 constexpr const char* kMagic = "cidbox-modem-status 1";
-
-std::string clean(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
-std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        out.push_back(
-            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return out;
-        start = tab + 1;
-    }
-}
-
-bool processAlive(long pid)
-{
-    if (pid <= 0)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-std::string readSmallFile(const std::string& path)
-{
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
 
 struct Seen {
     long pid;
@@ -80,7 +38,7 @@ std::vector<Seen> liveStatuses(const std::string& dir)
             continue;
         long pid = 0;
         std::vector<LineStatus> lines;
-        if (!parseStatus(readSmallFile(dir + "/" + name), pid, lines))
+        if (!parseStatus(readSmallFile(dir + "/" + name, 65536), pid, lines))
             continue;
         if (!processAlive(pid)) {
             ::unlink((dir + "/" + name).c_str()); // left by a program that crashed
@@ -121,9 +79,9 @@ std::string formatStatus(long pid, const std::vector<LineStatus>& lines)
     out << kMagic << "\npid " << pid << "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineStatus& l = lines[i];
-        out << "line\t" << i << '\t' << clean(l.device) << '\t' << (l.open ? 1 : 0) << '\t'
-            << (l.ready ? 1 : 0) << '\t' << clean(l.command) << '\t' << l.overflowed << '\t'
-            << clean(l.lastError) << '\n';
+        out << "line\t" << i << '\t' << statusField(l.device) << '\t' << (l.open ? 1 : 0) << '\t'
+            << (l.ready ? 1 : 0) << '\t' << statusField(l.command) << '\t' << l.overflowed << '\t'
+            << statusField(l.lastError) << '\n';
     }
     return out.str();
 }
@@ -168,14 +126,7 @@ void StatusFile::write(const std::vector<LineStatus>& lines)
     if (path_.empty())
         return;
     const std::string text = formatStatus(::getpid(), lines);
-    std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0)
-        return;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0)
-        ::unlink(tmp.c_str());
+    replaceFile(path_, text);
 }
 
 void StatusFile::remove()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mqtt/reader_status.h"
 
+#include "core/status_files.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -17,25 +19,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kMagic = "cidbox-mqtt-status 1";
-
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-std::string readSmallFile(const std::string& path)
-{
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536)
-        text.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-}
 
 } // namespace
 
@@ -98,14 +81,7 @@ void ReaderStatusFile::write(const ReaderStatus& s)
     if (path_.empty())
         return;
     const std::string text = formatReaderStatus(::getpid(), s);
-    std::string tmp = path_ + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0)
-        return;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0)
-        ::unlink(tmp.c_str());
+    replaceFile(path_, text);
 }
 
 void ReaderStatusFile::remove()
@@ -128,7 +104,7 @@ std::string readerStatusReport(const std::string& url, const std::string& folder
                     continue;
                 long pid = 0;
                 ReaderStatus s;
-                if (!parseReaderStatus(readSmallFile(*dir + "/" + name), pid, s))
+                if (!parseReaderStatus(readSmallFile(*dir + "/" + name, 65536), pid, s))
                     continue;
                 if (!processAlive(pid)) {
                     ::unlink((*dir + "/" + name)
