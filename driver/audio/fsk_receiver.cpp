@@ -329,20 +329,33 @@ void refine(const Demodulator& d, Attempt& a)
         }
         return total;
     };
+    // The starts measured byte by byte may be off by more than half a sample
+    // on a noisy line: a coarse search over a fifth of a bit either way,
+    // then a fine one around its best.
     double bestShift = 0, bestBit = a.frames.front().bit, best = -1;
     bool whole = false;
+    const double step = d.rate() / 8000 / 10;
     for (const bool w : {false, true}) {
         d.setWholeSampleKinks(w);
         for (const double bit : {a.frames.front().bit, bit0}) {
-            for (int i = -10; i <= 10; ++i) {
-                const double v = strength(i / 20.0, bit);
+            for (int i = -16; i <= 16; ++i) {
+                const double v = strength(i * step, bit);
                 if (v > best) {
                     best = v;
-                    bestShift = i / 20.0;
+                    bestShift = i * step;
                     bestBit = bit;
                     whole = w;
                 }
             }
+        }
+    }
+    d.setWholeSampleKinks(whole);
+    const double coarse = bestShift;
+    for (int i = -4; i <= 4; ++i) {
+        const double v = strength(coarse + i * step / 4, bestBit);
+        if (v > best) {
+            best = v;
+            bestShift = coarse + i * step / 4;
         }
     }
     d.setWholeSampleKinks(whole);

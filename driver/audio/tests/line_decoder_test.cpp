@@ -323,3 +323,51 @@ TEST(LineDecoder, ToleratesTheLineAndTheSender)
 }
 
 } // namespace
+
+namespace {
+
+// A noisy line: many calls of varied content, start phase and noise, each
+// read exactly and nothing else. On such a line the byte-by-byte starts
+// come out late by more than half a sample for some messages; the bit clock
+// fitted over the whole message must find the right one.
+TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
+{
+    struct Point {
+        CallStandard standard;
+        double snrDb;
+    };
+    const char* names[] = {"ROSSI ANNA", "MUELLER HANS", "SMITH,JOHN", "LEE KIM"};
+    for (const Point p : {Point{CallStandard::Bell202, 9}, Point{CallStandard::V23, 8}}) {
+        SCOPED_TRACE(p.standard == CallStandard::Bell202 ? "bell202" : "v23");
+        Scene s;
+        std::vector<std::string> numbers;
+        uint64_t state = 12345;
+        auto next = [&](uint64_t mod) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (state >> 33) % mod;
+        };
+        for (int i = 0; i < 40; ++i) {
+            std::string number = std::to_string(1 + next(9));
+            for (uint64_t d = 0, n = 6 + next(5); d < n; ++d)
+                number += char('0' + next(10));
+            char dateTime[9];
+            std::snprintf(dateTime, sizeof dateTime, "%02d%02d%02d%02d", int(1 + next(12)),
+                          int(1 + next(28)), int(next(24)), int(next(60)));
+            CallSpec c = fsk(p.standard, FskFormat::Mdmf, {number, 0, names[next(4)], 0, dateTime});
+            c.startPhase = double(next(628)) / 100;
+            s.parts.push_back({0, 0.5 + 1.2 * i, c});
+            numbers.push_back(number);
+        }
+        s.seconds = 0.5 + 1.2 * 40;
+        ChannelOptions ch;
+        ch.snrDb = p.snrDb;
+        ch.seed = 1160;
+        const auto got = accepted(decodeAll(renderScene(s, ch)[0], 8000));
+        std::vector<std::string> read;
+        for (const Message& m : got)
+            read.push_back(m.number);
+        EXPECT_EQ(read, numbers);
+    }
+}
+
+} // namespace
