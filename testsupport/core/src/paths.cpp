@@ -30,13 +30,5 @@ std::filesystem::path buildDir()
 {
     return CIDBOX_TEST_BUILD_DIR;
 }
-std::filesystem::path atspiScript()
-{
-    return CIDBOX_TEST_SOURCE_DIR "/testsupport/atspi/atspi_dump.py";
-}
-std::filesystem::path python3()
-{
-    return CIDBOX_TEST_PYTHON3;
-}
 
 } // namespace cidbox::test

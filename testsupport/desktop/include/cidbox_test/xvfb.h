@@ -3,7 +3,7 @@
 // the server itself (-displayfd), no TCP, stopped in the destructor.
 #pragma once
 
-#include "process.h"
+#include <cidbox_test/process.h>
 
 #include <gtest/gtest.h>
 

@@ -67,6 +67,16 @@ void collect(const AccessibleNode& n, const std::function<bool(const AccessibleN
 
 } // namespace
 
+// The build writes these in as compile definitions.
+std::filesystem::path atspiScript()
+{
+    return CIDBOX_TEST_SOURCE_DIR "/testsupport/atspi/atspi_dump.py";
+}
+std::filesystem::path python3()
+{
+    return CIDBOX_TEST_PYTHON3;
+}
+
 bool AccessibleNode::hasState(std::string_view state) const
 {
     for (const auto& s : states)

@@ -3,12 +3,13 @@
 // accessibility bus (AT-SPI), as a screen reader does.
 #pragma once
 
-#include "environment.h"
-#include "process.h"
-#include "program_env.h"
-#include "temp_dir.h"
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
+#include <cidbox_test/program_env.h>
+#include <cidbox_test/temp_dir.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace cidbox::test {
+
+std::filesystem::path atspiScript(); // testsupport/atspi/atspi_dump.py
+std::filesystem::path python3();     // the python3 that has pyatspi
 
 // One node of a dumped accessible tree (see atspi_dump.py).
 struct AccessibleNode {

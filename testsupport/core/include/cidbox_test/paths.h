@@ -12,9 +12,7 @@ std::filesystem::path realLibDir();     // build/lib: our libcidbox.so.1
 std::filesystem::path scriptedLibDir(); // build/testlib/scripted: the scripted stand-in
 // build/testlib/without-<function>: the stand-in lacking one function, e.g. "BX_Free".
 std::filesystem::path withoutLibDir(std::string_view function);
-std::filesystem::path sourceDir();   // top of the source tree
-std::filesystem::path buildDir();    // top of the build tree
-std::filesystem::path atspiScript(); // testsupport/atspi/atspi_dump.py
-std::filesystem::path python3();     // the python3 that has pyatspi
+std::filesystem::path sourceDir(); // top of the source tree
+std::filesystem::path buildDir();  // top of the build tree
 
 } // namespace cidbox::test
