@@ -740,7 +740,7 @@ void FskReceiver::block(const float* x, const float* filtered, uint64_t first, d
 
     if (floor_ < 0)
         floor_ = tone;
-    const bool strong = tone > minEnergy_ && tone > 3 * floor_;
+    const bool strong = tone > minEnergy_ && tone > 2.5 * floor_;
     const bool weak = !(tone > minEnergy_ && tone > 1.8 * floor_);
     if (!active_) {
         strongRun_ = strong ? strongRun_ + 1 : 0;
@@ -749,18 +749,22 @@ void FskReceiver::block(const float* x, const float* filtered, uint64_t first, d
             weakRun_ = 0;
             const uint64_t back = 4 * blockSize_;
             activeStart_ = first + blockSize_ > back + blockSize_ ? first - back - blockSize_ : 0;
-            lastStrong_ = next_;
+            burstMin_ = tone;
         } else {
-            // The quiet line's mean level.
-            floor_ = 0.95 * floor_ + 0.05 * tone;
+            // The quiet line's mean level. A block well above it may be the
+            // start of a weak burst, which must not lift the level it is
+            // measured against: such blocks move it only slowly. A line
+            // much quieter than the level is followed quickly.
+            const double weight = tone < 0.5 * floor_ ? 0.2 : tone < 2 * floor_ ? 0.05 : 0.02;
+            floor_ = (1 - weight) * floor_ + weight * tone;
         }
         return;
     }
+    burstMin_ = std::min(burstMin_, tone);
     if (weak) {
         ++weakRun_;
     } else {
         weakRun_ = 0;
-        lastStrong_ = next_;
     }
     if (weakRun_ >= 3 || (next_ - activeStart_) / blockSize_ >= maxBlocks_)
         finish(out);
@@ -777,7 +781,9 @@ void FskReceiver::finish(std::vector<Burst>& out)
     active_ = false;
     strongRun_ = 0;
     const std::size_t cap = ring_.size();
-    const uint64_t end = std::min(next_, lastStrong_ + 2 * blockSize_);
+    // Up to the block that closed the burst: the last bytes of a weak burst
+    // may lie in blocks that looked weak.
+    const uint64_t end = next_;
     const uint64_t begin = std::max<uint64_t>(activeStart_, end > cap ? end - cap : 0);
     std::vector<float> x(static_cast<std::size_t>(end - begin));
     for (std::size_t i = 0; i < x.size(); ++i)
@@ -792,6 +798,9 @@ void FskReceiver::finish(std::vector<Burst>& out)
     }
     if (d.found)
         out.push_back({begin, std::move(d)});
+    else // nothing like a message: perhaps the line got louder, at least
+         // to the burst's quietest block
+        floor_ = std::max(floor_, burstMin_);
 }
 
 } // namespace cidbox::audio

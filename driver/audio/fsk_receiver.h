@@ -58,11 +58,12 @@ private:
     double rate_;
     std::size_t blockSize_;
     std::size_t maxBlocks_;
-    double floor_ = -1; // mean tone energy of quiet blocks
+    double floor_ = -1;   // mean tone energy of quiet blocks
+    double burstMin_ = 0; // the open burst's quietest block
     double minEnergy_;
     bool active_ = false;
     int strongRun_ = 0, weakRun_ = 0;
-    uint64_t activeStart_ = 0, lastStrong_ = 0, next_ = 0;
+    uint64_t activeStart_ = 0, next_ = 0;
     std::vector<float> ring_, filteredRing_;
 };
 

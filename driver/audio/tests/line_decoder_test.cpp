@@ -327,9 +327,11 @@ TEST(LineDecoder, ToleratesTheLineAndTheSender)
 namespace {
 
 // A noisy line: many calls of varied content, start phase and noise, each
-// read exactly and nothing else. On such a line the byte-by-byte starts
-// come out late by more than half a sample for some messages; the bit clock
-// fitted over the whole message must find the right one.
+// read exactly and nothing else. A weak burst must be heard from its first
+// block on, not only once the level it is measured against has risen with
+// it; and the byte-by-byte starts come out late by more than half a sample
+// for some messages, where the bit clock fitted over the whole message must
+// find the right one.
 TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
 {
     struct Point {
@@ -337,7 +339,7 @@ TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
         double snrDb;
     };
     const char* names[] = {"ROSSI ANNA", "MUELLER HANS", "SMITH,JOHN", "LEE KIM"};
-    for (const Point p : {Point{CallStandard::Bell202, 9}, Point{CallStandard::V23, 8}}) {
+    for (const Point p : {Point{CallStandard::Bell202, 7}, Point{CallStandard::V23, 5}}) {
         SCOPED_TRACE(p.standard == CallStandard::Bell202 ? "bell202" : "v23");
         Scene s;
         std::vector<std::string> numbers;
