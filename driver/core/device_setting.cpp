@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "device_setting.h"
 
+#include "core/errno_text.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,7 +133,7 @@ DeviceSetting readDeviceSetting()
             s.source = "the default (neither CIDBOX_DEVICE nor " + path + " is set)";
             return s;
         }
-        return invalid("", source, std::string("cannot read it: ") + std::strerror(errno));
+        return invalid("", source, std::string("cannot read it: ") + errnoText(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -148,7 +149,7 @@ DeviceSetting readDeviceSetting()
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            return invalid("", source, std::string("cannot read it: ") + std::strerror(err));
+            return invalid("", source, std::string("cannot read it: ") + errnoText(err));
         }
         if (n == 0)
             break;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/state_dir.h"
 
+#include "core/errno_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ std::string baseProblem(int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return std::string("cannot be examined: ") + std::strerror(errno);
+        return std::string("cannot be examined: ") + errnoText(errno);
     if (st.st_uid != ::geteuid())
         return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
     if ((st.st_mode & 022) != 0)
@@ -73,7 +74,7 @@ std::optional<Base> openChild(const Base& base, const char* name, std::string* e
 {
     const std::string path = base.path + "/" + name;
     if (::mkdirat(base.fd.get(), name, 0700) != 0 && errno != EEXIST) {
-        *error = "cannot create the folder " + path + ": " + std::strerror(errno);
+        *error = "cannot create the folder " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
     UniqueFd fd(::openat(base.fd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -81,12 +82,12 @@ std::optional<Base> openChild(const Base& base, const char* name, std::string* e
         if (errno == ELOOP || errno == ENOTDIR)
             *error = path + " is a symbolic link or not a folder; refusing to use it";
         else
-            *error = "cannot open the folder " + path + ": " + std::strerror(errno);
+            *error = "cannot open the folder " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        *error = "cannot examine the folder " + path + ": " + std::strerror(errno);
+        *error = "cannot examine the folder " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
     if (st.st_uid != ::geteuid()) {
@@ -154,7 +155,7 @@ std::optional<StateDir> openStateDir(const Diag& diag, std::string* error)
         return std::nullopt;
     struct stat st {};
     if (::fstat(dir->fd.get(), &st) != 0) {
-        *error = "cannot examine the folder " + dir->path + ": " + std::strerror(errno);
+        *error = "cannot examine the folder " + dir->path + ": " + errnoText(errno);
         return std::nullopt;
     }
     // Access to a folder is checked at every lookup, so taking the mode
@@ -163,7 +164,7 @@ std::optional<StateDir> openStateDir(const Diag& diag, std::string* error)
     if ((st.st_mode & 077) != 0) {
         if (::fchmod(dir->fd.get(), 0700) != 0) {
             *error = dir->path + " is open to other users (mode " + octal(st.st_mode) +
-                     ") and cannot be made private: " + std::strerror(errno);
+                     ") and cannot be made private: " + errnoText(errno);
             return std::nullopt;
         }
         diag(dir->path + " was open to other users (mode " + octal(st.st_mode) +
