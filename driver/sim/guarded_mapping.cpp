@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "guarded_mapping.h"
 
+#include "core/errno_text.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,9 +20,9 @@ namespace {
 constexpr int kSlots = 64;
 
 struct Slot {
-    std::atomic<bool> used{false};
     std::atomic<uintptr_t> begin{0};
     std::atomic<uintptr_t> end{0};
+    std::atomic<bool> used{false};
     std::atomic<bool> faulted{false};
 };
 
@@ -55,10 +56,11 @@ extern "C" void onSigbus(int sig, siginfo_t* info, void* context)
         const uintptr_t b = s.begin.load(std::memory_order_acquire);
         if (b == 0 || addr < b || addr >= s.end.load(std::memory_order_acquire))
             continue;
-        const uintptr_t page = addr & ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
-        void* r =
-            ::mmap(reinterpret_cast<void*>(page), static_cast<size_t>(::sysconf(_SC_PAGESIZE)),
-                   PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        // The start of the faulting page, as a pointer derived from the address.
+        void* page = static_cast<char*>(info->si_addr) - (addr & (pageSize - 1));
+        void* r = ::mmap(page, pageSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (r != MAP_FAILED) {
             s.faulted.store(true, std::memory_order_release);
             errno = savedErrno;
@@ -96,7 +98,7 @@ std::unique_ptr<GuardedMapping> GuardedMapping::map(int fd, size_t size, std::st
     }
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) {
-        *error = std::strerror(errno);
+        *error = errnoText(errno);
         g_slots[slot].used.store(false);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sim_box.h"
 
+#include "core/errno_text.h"
 #include "core/state_dir.h"
 
 #include "cidbox.h"
@@ -132,8 +133,8 @@ std::string reserveError(const std::string& path, int e)
 {
     if (e == ENOSPC || e == EDQUOT)
         return "there is no room for the state file " + path + " of the simulated box (" +
-               std::strerror(e) + ")";
-    return "cannot reserve room for " + path + ": " + std::strerror(e);
+               errnoText(e) + ")";
+    return "cannot reserve room for " + path + ": " + errnoText(e);
 }
 
 struct Opened {
@@ -155,7 +156,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         ::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     fd.aboveStdio();
     if (!fd) {
-        *error = "cannot create the state file " + path + ": " + std::strerror(errno);
+        *error = "cannot create the state file " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
     auto drop = [&](std::string why) -> std::optional<Opened> {
@@ -164,7 +165,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         return std::nullopt;
     };
     if (::fchmod(fd.get(), 0600) != 0)
-        return drop("cannot make " + path + " private: " + std::strerror(errno));
+        return drop("cannot make " + path + " private: " + errnoText(errno));
     if (const int e = reserve(fd.get()))
         return drop(reserveError(path, e));
     std::string mapError;
@@ -183,11 +184,11 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
     }
     if (r != 0) {
         *exists = errno == EEXIST;
-        return drop("cannot put the state file " + path + " in place: " + std::strerror(errno));
+        return drop("cannot put the state file " + path + " in place: " + errnoText(errno));
     }
     Opened o{std::move(fd), std::move(map), {}};
     if (::fstat(o.fd.get(), &o.st) != 0) {
-        *error = "cannot examine " + path + ": " + std::strerror(errno);
+        *error = "cannot examine " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
     return o;
@@ -223,12 +224,12 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
         }
         if (!fd) {
             *error = errno == ELOOP ? path + " is a symbolic link; refusing to use it"
-                                    : "cannot open " + path + ": " + std::strerror(errno);
+                                    : "cannot open " + path + ": " + errnoText(errno);
             return nullptr;
         }
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) {
-            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            *error = "cannot examine " + path + ": " + errnoText(errno);
             return nullptr;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -238,7 +239,7 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
         if (!lockFile(fd.get(), wait)) {
             *error = errno == EWOULDBLOCK
                          ? "the simulated box " + path + " is locked by another process"
-                         : "cannot lock " + path + ": " + std::strerror(errno);
+                         : "cannot lock " + path + ": " + errnoText(errno);
             return nullptr;
         }
         // Whoever held the lock may have put another file in its place.
@@ -247,7 +248,7 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             now.st_dev != st.st_dev || now.st_ino != st.st_ino)
             continue;
         if (::fstat(fd.get(), &st) != 0) {
-            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            *error = "cannot examine " + path + ": " + errnoText(errno);
             return nullptr;
         }
         // A second name would make every write land in another file too.
@@ -281,7 +282,7 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
         // end of the file or meet a full file system.
         if (static_cast<uint64_t>(st.st_size) != kFileSize &&
             ::ftruncate(fd.get(), kFileSize) != 0) {
-            *error = "cannot size " + path + ": " + std::strerror(errno);
+            *error = "cannot size " + path + ": " + errnoText(errno);
             return nullptr;
         }
         if (const int e = reserve(fd.get())) {
@@ -291,7 +292,7 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
         std::string mapError;
         auto map = GuardedMapping::map(fd.get(), kFileSize, &mapError);
         if (!map) {
-            *error = "cannot map " + path + ": " + mapError;
+            *error = "cannot map " + path + ": " + std::move(mapError);
             return nullptr;
         }
         auto* state = static_cast<State*>(map->data());
@@ -301,8 +302,8 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             std::string reason = sizeReason.empty() ? damageReason(*state) : sizeReason;
             if (!reason.empty()) {
                 resetState(*state);
-                diag("the state file " + path + " of the simulated box was damaged (" + reason +
-                     "); it has been reset to an empty plugged-in box of " +
+                diag("the state file " + path + " of the simulated box was damaged (" +
+                     std::move(reason) + "); it has been reset to an empty plugged-in box of " +
                      std::to_string(kDefaultLines) + " lines");
             }
         }
