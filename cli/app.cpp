@@ -245,7 +245,7 @@ std::string pathOf(const CLI::App& cmd)
 {
     std::string words = cmd.get_name();
     for (const CLI::App* p = cmd.get_parent(); p != nullptr; p = p->get_parent())
-        words = p->get_name() + " " + words;
+        words.insert(0, p->get_name() + " ");
     return words;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cidbox.h"
 #include "core/diag.h"
+#include "core/errno_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -133,7 +134,7 @@ int monitor(const MonitorOptions& o)
     }
     BX_Free();
     if (!writeOk) {
-        reportAlways(std::string("cannot print the calls: ") + std::strerror(g_writeError) +
+        reportAlways(std::string("cannot print the calls: ") + errnoText(g_writeError) +
                      "; stopped");
         return kExitFailed;
     }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "outbox.h"
 
+#include "core/errno_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -82,13 +83,13 @@ std::unique_ptr<Outbox> Outbox::open(const std::string& path, std::string* why)
 {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && !makeDirs(path.substr(0, slash))) {
-        *why = "cannot make the folder of the outbox " + path + ": " + std::strerror(errno);
+        *why = "cannot make the folder of the outbox " + path + ": " + errnoText(errno);
         return nullptr;
     }
     const std::string lockPath = path + ".lock";
     const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0) {
-        *why = "cannot open " + lockPath + ": " + std::strerror(errno);
+        *why = "cannot open " + lockPath + ": " + errnoText(errno);
         return nullptr;
     }
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -98,7 +99,7 @@ std::unique_ptr<Outbox> Outbox::open(const std::string& path, std::string* why)
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        *why = "cannot open the outbox " + path + ": " + std::strerror(errno);
+        *why = "cannot open the outbox " + path + ": " + errnoText(errno);
         ::close(lockFd);
         return nullptr;
     }

@@ -54,7 +54,9 @@ TEST(MonitorLines, HaveTheirFixedShapes)
 
 TEST(MonitorLines, TimeIsLocalWithItsOffset)
 {
-    ::setenv("TZ", "CST-8", 1); // POSIX form: no time-zone database needed
+    // POSIX form: no time-zone database needed. The test starts no other thread.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    ::setenv("TZ", "CST-8", 1);
     ::tzset();
     const MonitorTime t = cidbox::cli::monitorNow();
     EXPECT_TRUE(std::regex_match(t.local, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
