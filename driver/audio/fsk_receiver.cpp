@@ -647,6 +647,18 @@ Attempt decodeStandard(const Demodulator& d)
     return best;
 }
 
+// One second-order section, transposed direct form II in double.
+struct Section {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    double step(double x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
 } // namespace
 
 FskDecode decodeFskBurst(std::span<const float> x, double rate)
@@ -721,21 +733,21 @@ FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), bloc
 {
     // Longest burst: seizure, mark and a 255-byte message, with room.
     maxBlocks_ = static_cast<std::size_t>(3.6 * rate / double(blockSize));
+    // Sixteen blocks more than the longest burst: the filter against DC and
+    // hum settles on them before the burst.
     ring_.assign((maxBlocks_ + 16) * blockSize, 0.0f);
-    filteredRing_ = ring_;
     // A tone at -56 dBm0 fills a block's bin with (A N / 2)^2.
     const double a = std::pow(10.0, (-56 - 3.14) / 20);
     minEnergy_ = std::pow(a * double(blockSize) / 2, 2);
 }
 
-void FskReceiver::block(const float* x, const float* filtered, uint64_t first, double tone,
-                        double total, std::vector<Burst>& out)
+void FskReceiver::block(const float* x, uint64_t first, double tone, double total,
+                        std::vector<Burst>& out)
 {
     (void)total;
     // The ring holds a whole number of blocks, so a block never wraps.
     const std::size_t at = static_cast<std::size_t>(first % ring_.size());
     std::copy_n(x, blockSize_, ring_.begin() + static_cast<std::ptrdiff_t>(at));
-    std::copy_n(filtered, blockSize_, filteredRing_.begin() + static_cast<std::ptrdiff_t>(at));
     next_ = first + blockSize_;
 
     if (floor_ < 0)
@@ -790,8 +802,25 @@ void FskReceiver::finish(std::vector<Burst>& out)
         x[i] = ring_[(begin + i) % cap];
     FskDecode d = decodeFskBurst(x, rate_);
     if (!d.message.accepted) {
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] = filteredRing_[(begin + i) % cap];
+        // Fourth-order high-pass at 150 Hz, run in from as far before the
+        // burst as the ring holds (its transient is gone within 30 ms), so
+        // that it gives what it would have given running all along.
+        const uint64_t held = next_ > cap ? next_ - cap : 0;
+        const uint64_t from =
+            begin - (begin > held ? std::min<uint64_t>(begin - held, 16 * blockSize_) : 0);
+        Section gentle[2];
+        for (int k = 0; k < 2; ++k) {
+            const double q = k == 0 ? 0.5412 : 1.3066;
+            const double w = 2 * std::numbers::pi * 150 / rate_, al = std::sin(w) / (2 * q),
+                         c = std::cos(w), n0 = 1 + al;
+            gentle[k] = {(1 + c) / 2 / n0, -(1 + c) / n0, (1 + c) / 2 / n0, -2 * c / n0,
+                         (1 - al) / n0};
+        }
+        for (uint64_t i = from; i < end; ++i) {
+            const double y = gentle[1].step(gentle[0].step(ring_[i % cap]));
+            if (i >= begin)
+                x[static_cast<std::size_t>(i - begin)] = static_cast<float>(y);
+        }
         FskDecode f = decodeFskBurst(x, rate_);
         if (f.message.accepted || !d.found)
             d = std::move(f);

@@ -43,11 +43,11 @@ public:
     };
     // One block of samples at the internal rate, its stream index, its
     // energy in the bins where FSK puts its energy, and its total energy.
-    // filtered: the same samples without DC and hum, tried when the plain
-    // ones give no message (the filter turns the two tones' phases apart a
-    // little, which costs sensitivity on a clean line).
-    void block(const float* samples, const float* filtered, uint64_t first, double toneEnergy,
-               double totalEnergy, std::vector<Burst>& out);
+    // A burst is decoded as it came and, when that gives no message, once
+    // more without DC and hum (the filter turns the two tones' phases apart
+    // a little, which costs sensitivity on a clean line).
+    void block(const float* samples, uint64_t first, double toneEnergy, double totalEnergy,
+               std::vector<Burst>& out);
     void flush(std::vector<Burst>& out);
     // No burst open.
     bool idle() const { return !active_; }
@@ -64,7 +64,7 @@ private:
     bool active_ = false;
     int strongRun_ = 0, weakRun_ = 0;
     uint64_t activeStart_ = 0, next_ = 0;
-    std::vector<float> ring_, filteredRing_;
+    std::vector<float> ring_;
 };
 
 } // namespace cidbox::audio

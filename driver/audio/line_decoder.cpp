@@ -42,6 +42,17 @@ constexpr std::size_t kFskLanes[2] = {8, 14};
 // while no burst is open: a silent line costs next to nothing.
 constexpr double kGatePower = 1e-6;
 
+// Float dot product in eight independent sums, so that the compiler keeps
+// them in vector registers; n is a multiple of eight.
+float dot8(const float* a, const float* b, std::size_t n)
+{
+    std::array<float, 8> acc{};
+    for (std::size_t k = 0; k < n; k += 8)
+        for (std::size_t j = 0; j < 8; ++j)
+            acc[j] += a[k + j] * b[k + j];
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
 } // namespace
 
 struct LineDecoder::Impl {
@@ -49,28 +60,20 @@ struct LineDecoder::Impl {
     int factor;  // input samples per internal sample
     double rate; // internal rate, 8-16 kHz
     std::size_t blockSize;
-    // Anti-alias filter for the decimation (windowed sinc).
+    // Anti-alias filter for the decimation (windowed sinc), padded with
+    // zeros to a multiple of eight taps.
     std::vector<float> taps;
-    std::vector<float> history; // the last taps.size() - 1 input samples
-    int phase = 0;
+    // Input samples not yet used up: the filter's span behind the next
+    // output sample and whatever came after it.
+    std::vector<float> history;
+    std::vector<float> decimated; // one feed's internal samples
     // Second-order high-pass at 300 Hz: DC offset and mains hum out.
     double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
-    std::vector<float> block; // internal samples of the block being filled
-    // The same samples as they came, and through a gentler high-pass (150
-    // Hz, fourth order), for the FSK decoder: it models the phase of each
-    // tone, which any high-pass turns a little differently.
-    std::vector<float> raw, gentleOut;
-    struct Section {
-        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
-        double step(double x)
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
-    Section gentle[2];
+    // The block being filled: through the high-pass (for the bins and the
+    // gate), and as it came (for the FSK decoder, which models each tone's
+    // phase and filters a burst itself only when it has to).
+    std::vector<float> block, raw;
+    std::size_t filled = 0;
     uint64_t blocks = 0; // blocks done
     std::array<float, kLanes> coef{};
     double level = 0; // smoothed mean square
@@ -87,6 +90,8 @@ struct LineDecoder::Impl {
           factor(std::max(1, static_cast<int>(inputRate / 8000))),
           rate(inputRate / factor),
           blockSize(static_cast<std::size_t>(std::lround(rate / 100))),
+          block(blockSize),
+          raw(blockSize),
           fsk(rate, blockSize),
           dtmf(blockSize)
     {
@@ -103,7 +108,9 @@ struct LineDecoder::Impl {
             }
             for (float& t : taps)
                 t = static_cast<float>(t / sum);
+            // The stream starts as if silence had come before it.
             history.assign(taps.size() - 1, 0.0f);
+            taps.resize((taps.size() + 7) / 8 * 8, 0.0f);
         }
         const double w = 2 * kPi * 300 / rate, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w);
         const double a0 = 1 + alpha;
@@ -112,17 +119,8 @@ struct LineDecoder::Impl {
         hb2 = hb0;
         ha1 = -2 * c / a0;
         ha2 = (1 - alpha) / a0;
-        for (int k = 0; k < 2; ++k) {
-            const double q = k == 0 ? 0.5412 : 1.3066;
-            const double w2 = 2 * kPi * 150 / rate, al = std::sin(w2) / (2 * q), c2 = std::cos(w2);
-            const double n0 = 1 + al;
-            gentle[k] = {(1 + c2) / 2 / n0, -(1 + c2) / n0, (1 + c2) / 2 / n0, -2 * c2 / n0,
-                         (1 - al) / n0};
-        }
         for (std::size_t i = 0; i < kLanes; ++i)
             coef[i] = static_cast<float>(2 * std::cos(2 * kPi * kBins[i] / rate));
-        block.reserve(blockSize);
-        raw.reserve(blockSize);
     }
 
     double seconds(double internalIndex) const { return internalIndex * factor / inputRate; }
@@ -131,11 +129,9 @@ struct LineDecoder::Impl {
     void push(const float* v, std::size_t n)
     {
         while (n > 0) {
-            const std::size_t at = block.size();
-            const std::size_t take = std::min(n, blockSize - at);
-            block.resize(at + take);
-            raw.resize(at + take);
-            gentleOut.resize(at + take);
+            const std::size_t take = std::min(n, blockSize - filled);
+            float* out = block.data() + filled;
+            std::copy_n(v, take, raw.data() + filled);
             // Transposed direct form II in double: stable at any rate.
             double z1 = hz1, z2 = hz2;
             for (std::size_t i = 0; i < take; ++i) {
@@ -143,15 +139,14 @@ struct LineDecoder::Impl {
                 const double y = hb0 * x + z1;
                 z1 = hb1 * x - ha1 * y + z2;
                 z2 = hb2 * x - ha2 * y;
-                block[at + i] = static_cast<float>(y);
-                raw[at + i] = v[i];
-                gentleOut[at + i] = static_cast<float>(gentle[1].step(gentle[0].step(x)));
+                out[i] = static_cast<float>(y);
             }
             hz1 = z1;
             hz2 = z2;
+            filled += take;
             v += take;
             n -= take;
-            if (block.size() == blockSize)
+            if (filled == blockSize)
                 runBlock();
         }
     }
@@ -184,14 +179,12 @@ struct LineDecoder::Impl {
         double tone = 0;
         for (std::size_t k = kFskLanes[0]; k < kFskLanes[1]; ++k)
             tone += energy[k];
-        fsk.block(raw.data(), gentleOut.data(), first, tone, sumSquares, fskOut);
+        fsk.block(raw.data(), first, tone, sumSquares, fskOut);
         std::array<float, 8> dt;
         std::copy_n(energy.begin(), 8, dt.begin());
         dtmf.block(blocks, dt, sumSquares, dtmfOut);
         ++blocks;
-        block.clear();
-        raw.clear();
-        gentleOut.clear();
+        filled = 0;
     }
 
     void deliver(std::vector<Message>& out)
@@ -246,24 +239,18 @@ void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Mess
     if (d.factor == 1) {
         d.push(samples, count);
     } else {
-        // Filter and keep every factor-th sample; the filter runs only where
-        // an output sample falls.
+        // Filter and keep every factor-th sample: the filter runs only where
+        // an output sample falls, and the history starts at the next one.
         const std::size_t n = d.taps.size();
+        const auto step = static_cast<std::size_t>(d.factor);
         std::vector<float>& h = d.history;
         h.insert(h.end(), samples, samples + count);
+        d.decimated.clear();
         std::size_t i = 0;
-        while (i + n <= h.size()) {
-            if (d.phase == 0) {
-                float acc = 0;
-                const float* p = h.data() + i;
-                for (std::size_t k = 0; k < n; ++k)
-                    acc += d.taps[k] * p[k];
-                d.push(&acc, 1);
-            }
-            d.phase = (d.phase + 1) % d.factor;
-            ++i;
-        }
-        h.erase(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(i));
+        for (; i + n <= h.size(); i += step)
+            d.decimated.push_back(dot8(d.taps.data(), h.data() + i, n));
+        h.erase(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(std::min(i, h.size())));
+        d.push(d.decimated.data(), d.decimated.size());
     }
     d.deliver(out);
 }
@@ -271,12 +258,9 @@ void LineDecoder::feed(const float* samples, std::size_t count, std::vector<Mess
 void LineDecoder::flush(std::vector<Message>& out)
 {
     Impl& d = *impl_;
-    if (!d.block.empty()) {
-        while (d.block.size() < d.blockSize) {
-            d.block.push_back(0.0f);
-            d.raw.push_back(0.0f);
-            d.gentleOut.push_back(0.0f);
-        }
+    if (d.filled > 0) {
+        std::fill(d.block.begin() + static_cast<std::ptrdiff_t>(d.filled), d.block.end(), 0.0f);
+        std::fill(d.raw.begin() + static_cast<std::ptrdiff_t>(d.filled), d.raw.end(), 0.0f);
         d.runBlock();
     }
     d.fsk.flush(d.fskOut);
