@@ -241,16 +241,15 @@ void SourceReader::run()
                 break;
             backoff = timings_.backoffFirst;
             const std::size_t frames = samples.size() / channels;
-            const auto used = static_cast<std::size_t>(lines);
-            // One pass over the frames, each line's samples side by side.
-            perLine.resize(frames * used);
-            for (std::size_t f = 0; f < frames; ++f)
-                for (std::size_t l = 0; l < used; ++l)
-                    perLine[l * frames + f] = samples[f * channels + l];
+            // Each line's samples gathered into one small buffer that stays
+            // in the cache while its decoder takes them.
+            perLine.resize(frames);
             for (int line = 0; line < lines; ++line) {
+                const float* in = samples.data() + line;
+                for (std::size_t f = 0; f < frames; ++f)
+                    perLine[f] = in[f * channels];
                 messages.clear();
-                decoders[static_cast<std::size_t>(line)]->feed(
-                    perLine.data() + static_cast<std::size_t>(line) * frames, frames, messages);
+                decoders[static_cast<std::size_t>(line)]->feed(perLine.data(), frames, messages);
                 if (!messages.empty())
                     deliver(line, messages);
             }
