@@ -7,6 +7,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -81,9 +82,12 @@ public:
     Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd,
               std::string& why) override
     {
+        // Woken when the piece asked for is there (a short one while a burst
+        // is heard, a long one otherwise), never later than half the buffer.
+        const std::size_t want = std::clamp<std::size_t>(maxFrames, 1, bufferFrames_ / 2);
+        wakeAt(want);
         for (;;) {
-            snd_pcm_sframes_t n =
-                snd_pcm_readi(pcm_, raw_.data(), maxFrames > rawFrames_ ? rawFrames_ : maxFrames);
+            snd_pcm_sframes_t n = snd_pcm_readi(pcm_, raw_.data(), want);
             if (n > 0) {
                 convert(samples, static_cast<std::size_t>(n));
                 return Read::Data;
@@ -186,8 +190,9 @@ private:
             why = alsaError("cannot set the device up", err);
             return false;
         }
-        snd_pcm_uframes_t period = 0;
+        snd_pcm_uframes_t period = 0, buffer = 0;
         snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
+        snd_pcm_hw_params_get_buffer_size(hw, &buffer);
 
         snd_pcm_sw_params_t* sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
@@ -203,11 +208,25 @@ private:
         format_.channels = static_cast<int>(channels);
         format_.sampleFormat = snd_pcm_format_name(format_id_);
         sampleBytes_ = static_cast<std::size_t>(snd_pcm_format_physical_width(format_id_) / 8);
-        rawFrames_ = static_cast<std::size_t>(rate) * kPieceMilliseconds / 1000;
-        if (period > rawFrames_)
-            rawFrames_ = period;
-        raw_.assign(rawFrames_ * channels * sampleBytes_, 0);
+        period_ = period > 0 ? period : 1;
+        availMin_ = period_;
+        bufferFrames_ = std::max<std::size_t>(buffer, 2 * period_);
+        raw_.assign(bufferFrames_ / 2 * channels * sampleBytes_, 0);
         return true;
+    }
+
+    // The device wakes the reader once `frames` can be read (at least a period).
+    void wakeAt(std::size_t frames)
+    {
+        const auto availMin = static_cast<snd_pcm_uframes_t>(std::max(frames, period_));
+        if (availMin == availMin_)
+            return;
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        if (snd_pcm_sw_params_current(pcm_, sw) == 0 &&
+            snd_pcm_sw_params_set_avail_min(pcm_, sw, availMin) == 0 &&
+            snd_pcm_sw_params(pcm_, sw) == 0)
+            availMin_ = availMin;
     }
 
     Read waitReady(int wakeFd, std::string& why)
@@ -276,7 +295,9 @@ private:
     snd_pcm_format_t format_id_ = SND_PCM_FORMAT_UNKNOWN;
     SourceFormat format_;
     std::size_t sampleBytes_ = 2;
-    std::size_t rawFrames_ = 0;
+    std::size_t period_ = 1;         // frames
+    std::size_t bufferFrames_ = 2;   // frames
+    snd_pcm_uframes_t availMin_ = 0; // frames the reader is woken for
     std::vector<unsigned char> raw_;
 };
 

@@ -13,6 +13,7 @@ public:
     }
     void flush(std::vector<Message>& out) override { decoder_.flush(out); }
     double levelDbfs() const override { return decoder_.levelDbfs(); }
+    bool idle() const override { return decoder_.idle(); }
 
 private:
     LineDecoder decoder_;

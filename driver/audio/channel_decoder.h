@@ -18,6 +18,9 @@ public:
     virtual void feed(const float* samples, std::size_t count, std::vector<Message>& out) = 0;
     virtual void flush(std::vector<Message>& out) = 0;
     virtual double levelDbfs() const = 0;
+    // No burst is being heard: nothing can be decided within the next
+    // long piece, so the samples may come in long pieces.
+    virtual bool idle() const { return false; }
 };
 
 using DecoderFactory = std::function<std::unique_ptr<ChannelDecoder>(double sampleRate)>;

@@ -81,8 +81,7 @@ public:
     Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd,
               std::string& why) override
     {
-        const auto piece = static_cast<std::size_t>(format_.rate) * kPieceMilliseconds / 1000;
-        const std::size_t frames = maxFrames < piece ? maxFrames : piece;
+        const std::size_t frames = maxFrames > 0 ? maxFrames : 1;
         samples.resize(frames * static_cast<std::size_t>(format_.channels));
         const sf_count_t got =
             sf_readf_float(file_, samples.data(), static_cast<sf_count_t>(frames));

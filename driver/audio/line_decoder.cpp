@@ -268,6 +268,11 @@ void LineDecoder::flush(std::vector<Message>& out)
     d.deliver(out);
 }
 
+bool LineDecoder::idle() const
+{
+    return impl_->fsk.idle() && impl_->dtmf.idle();
+}
+
 double LineDecoder::levelDbfs() const
 {
     return impl_->level > 1e-12 ? 10 * std::log10(impl_->level) : -120.0;

@@ -51,6 +51,9 @@ public:
     // Recent signal level in dB relative to full scale (a full-scale sine
     // reads -3), for status displays; -120 for silence.
     double levelDbfs() const;
+    // No burst is open in any standard (a message takes longer to be heard
+    // than 40 ms, so nothing can come out of the next 40 ms of samples).
+    bool idle() const;
 
 private:
     struct Impl;

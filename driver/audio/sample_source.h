@@ -28,16 +28,21 @@ public:
     virtual bool open(std::string& why) = 0;
     virtual const SourceFormat& format() const = 0;
     // Waits for the next samples, interleaved, as floats in -1..1; returns
-    // Stopped as soon as wakeFd becomes readable. At most `maxFrames`.
+    // Stopped as soon as wakeFd becomes readable. At most `maxFrames`, and
+    // as many as there are by the time that many could have come.
     virtual Read read(std::vector<float>& samples, std::size_t maxFrames, int wakeFd,
                       std::string& why) = 0;
     virtual void close() = 0;
 };
 
-// Samples are asked for in pieces of about this many milliseconds: short
-// enough that a number is delivered within tens of milliseconds of the end
-// of its burst.
+// Samples are asked for in pieces of about this many milliseconds while a
+// burst is being heard on a line: short enough that a number is delivered
+// within tens of milliseconds of the end of its burst.
 inline constexpr int kPieceMilliseconds = 10;
+// While no line hears a burst, in longer pieces: a burst lasts longer than
+// one of them, so its end still comes in short pieces, and the reader wakes
+// a quarter as often.
+inline constexpr int kQuietPieceMilliseconds = 40;
 
 // `channels` 0: as many as the device gives by itself.
 std::unique_ptr<SampleSource> makeAlsaSource(std::string device, int channels);

@@ -232,7 +232,10 @@ void SourceReader::run()
             decoders.push_back(decoders_(format.rate));
 
         const auto channels = static_cast<std::size_t>(format.channels);
-        const auto maxFrames = static_cast<std::size_t>(format.rate) * kPieceMilliseconds / 1000;
+        const auto shortPiece = static_cast<std::size_t>(format.rate) * kPieceMilliseconds / 1000;
+        const auto quietPiece =
+            static_cast<std::size_t>(format.rate) * kQuietPieceMilliseconds / 1000;
+        std::size_t maxFrames = shortPiece;
         auto nextLevels = std::chrono::steady_clock::now() + timings_.statusEvery;
         SampleSource::Read r = SampleSource::Read::Data;
         while (!stop_) {
@@ -253,6 +256,9 @@ void SourceReader::run()
                 if (!messages.empty())
                     deliver(line, messages);
             }
+            const bool quiet = std::all_of(decoders.begin(), decoders.end(),
+                                           [](const auto& d) { return d->idle(); });
+            maxFrames = quiet ? quietPiece : shortPiece;
             if (std::chrono::steady_clock::now() >= nextLevels) {
                 publishLevels(decoders);
                 nextLevels += timings_.statusEvery;

@@ -40,6 +40,7 @@ public:
     void feed(const float*, std::size_t, std::vector<audio::Message>&) override {}
     void flush(std::vector<audio::Message>&) override {}
     double levelDbfs() const override { return -120; }
+    bool idle() const override { return true; } // as the real one between calls
 };
 
 struct Latency {
