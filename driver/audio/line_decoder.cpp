@@ -42,6 +42,11 @@ constexpr std::size_t kFskLanes[2] = {8, 14};
 // while no burst is open: a silent line costs next to nothing.
 constexpr double kGatePower = 1e-6;
 
+// Bursts this close together are one transmission: an exchange that sends
+// its message twice does so within a pause of a few hundred milliseconds,
+// while a second call needs at least a ring before its burst.
+constexpr double kSameTransmissionSeconds = 2.0;
+
 // Float dot product in eight independent sums, so that the compiler keeps
 // them in vector registers; n is a multiple of eight.
 float dot8(const float* a, const float* b, std::size_t n)
@@ -81,7 +86,8 @@ struct LineDecoder::Impl {
     DtmfReceiver dtmf;
     std::vector<FskReceiver::Burst> fskOut;
     std::vector<DtmfReceiver::Burst> dtmfOut;
-    // The last accepted message, to deliver a repeated burst only once.
+    // The last accepted message, to give a message repeated in the same
+    // transmission only once.
     Message last;
     bool haveLast = false;
 
@@ -216,11 +222,14 @@ struct LineDecoder::Impl {
         m.name = std::move(p.name);
         m.dateTime = std::move(p.dateTime);
         if (m.accepted) {
-            // Exchanges may send the same message twice; one call, one number.
-            if (haveLast && last.number == m.number && last.name == m.name &&
-                last.dateTime == m.dateTime && last.standard == m.standard &&
-                m.offsetSeconds - last.endSeconds < 3)
+            // One transmission may hold its message twice, or in two
+            // standards: one call, one number. A burst after a longer pause
+            // is a new call, even with the same number (a quick redial).
+            if (haveLast && last.number == m.number &&
+                m.offsetSeconds - last.endSeconds < kSameTransmissionSeconds) {
+                last.endSeconds = std::max(last.endSeconds, m.endSeconds);
                 return;
+            }
             last = m;
             haveLast = true;
         }

@@ -35,6 +35,10 @@ struct Message {
 
 // One phone line (one channel); all three standards at once. Messages come
 // out of feed() as soon as their checks pass (or fail, with the reason).
+// One number per call: an accepted message with the number of the one
+// before, starting less than 2 s after that one ended, is the same
+// transmission repeated (twice, or in another standard) and is not given
+// again; any later burst is a new call, whatever its number.
 class LineDecoder {
 public:
     explicit LineDecoder(double sampleRate); // 8000..48000

@@ -81,7 +81,6 @@ void SourceReader::fixLineCount(int n)
     countFixed_ = true;
     lines_ = n;
     queues_.resize(static_cast<std::size_t>(n));
-    last_.resize(static_cast<std::size_t>(n));
     status_.lines = n;
     status_.levels.resize(static_cast<std::size_t>(n));
 }
@@ -174,16 +173,11 @@ void SourceReader::deliver(int line, const std::vector<Message>& messages)
     auto& level = status_.levels[static_cast<std::size_t>(line)];
     for (const Message& msg : messages) {
         // Only a message whose checks passed gives a number; a name alone
-        // or a rejected message gives none.
+        // or a rejected message gives none. Each is a call of its own: the
+        // decoder gives a message repeated in one transmission once.
         if (!msg.accepted || msg.number.empty())
             continue;
         const std::string number = msg.number.substr(0, kMaxNumberChars);
-        const auto now = std::chrono::steady_clock::now();
-        auto& last = last_[static_cast<std::size_t>(line)];
-        const bool repeat = last.number == number && now - last.at < timings_.repeatWindow;
-        last = {number, now};
-        if (repeat)
-            continue;
         // Nobody is reading: the newest calls matter most, so the oldest goes.
         if (q.size() >= kQueueLimit) {
             q.pop_front();

@@ -30,9 +30,6 @@ struct ReaderTimings {
     milliseconds backoffFirst{500};
     milliseconds backoffMax{10000};
     milliseconds statusEvery{1000}; // signal levels are refreshed this often
-    // The same number again on a line this soon is the same call (some
-    // exchanges send the burst twice, or in two standards): given once.
-    milliseconds repeatWindow{8000};
 };
 
 enum class SourceState { Starting, Open, Down, Ended, Stopped };
@@ -97,11 +94,6 @@ private:
     int lines_ = 0;
     int channelsOpen_ = 0;
     std::vector<std::deque<std::string>> queues_;
-    struct LastNumber {
-        std::string number;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::vector<LastNumber> last_; // per line, for the repeat window
     SourceStatus status_;
 
     std::thread thread_;

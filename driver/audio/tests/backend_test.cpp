@@ -302,21 +302,18 @@ TEST_F(AudioBackendTest, UnpluggedDeviceGivesItsQueueThenMinusOneAndComesBack)
     b->release();
 }
 
-TEST_F(AudioBackendTest, TheSameNumberAgainSoonIsTheSameCall)
+TEST_F(AudioBackendTest, EveryNumberTheDecoderGivesIsACall)
 {
-    // A burst sent twice (0.1 s and 0.3 s) is one call; the same number
-    // 3 s later is a new one, and another number is never held back.
-    test::writeSoundFile(
-        path("twice.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-        {test::pulses(8000, 3.6, {{0.1, v(611)}, {0.3, v(611)}, {3.3, v(611)}, {3.35, v(612)}})});
-    BackendOptions o;
-    o.decoders = StandInDecoder::factory();
-    o.timings.repeatWindow = 1000ms;
-    auto b = makeAudioBackendWith({fileSpec(path("twice.wav"))}, std::move(o));
+    // The decoder has told a repeated message from a new call already: the
+    // same number twice close together is two calls here, in order.
+    test::writeSoundFile(path("twice.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                         {test::pulses(8000, 0.8, {{0.1, v(611)}, {0.2, v(611)}, {0.3, v(612)}})});
+    auto b = backend({fileSpec(path("twice.wav"))});
     b->init();
     std::map<int, std::vector<std::string>> got;
     ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 3; }));
     EXPECT_EQ(got[0], (std::vector<std::string>{"611", "611", "612"}));
+    b->release();
 }
 
 TEST_F(AudioBackendTest, FilesThatAreNoRecordingAnswerMinusOneAndSayWhy)

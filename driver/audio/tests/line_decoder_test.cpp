@@ -225,15 +225,58 @@ TEST(LineDecoder, CallsInARowOnOneLineComeInOrder)
     EXPECT_LT(got[1].offsetSeconds, got[2].offsetSeconds);
 }
 
-TEST(LineDecoder, RepeatedBurstGivesOneNumber)
+// One number per call: a message repeated within its transmission counts
+// once, a later burst is a new call even with the same number.
+TEST(LineDecoder, EachTransmissionIsOneCallAndEveryLaterBurstAnother)
 {
-    const CallSpec c =
+    const CallSpec bell =
         fsk(CallStandard::Bell202, FskFormat::Mdmf, {"2125551234", 0, "", 0, "12311059"});
-    Scene s;
-    s.seconds = 4;
-    s.parts.push_back({0, 0.3, c});
-    s.parts.push_back({0, 1.4, c});
-    EXPECT_EQ(accepted(decodeAll(renderScene(s, {})[0], 8000)).size(), 1u);
+    const CallSpec v23 = fsk(CallStandard::V23, FskFormat::Mdmf, {"0301234567", 0, "", 0, ""});
+    const CallSpec other =
+        fsk(CallStandard::Bell202, FskFormat::Mdmf, {"2125559876", 0, "", 0, "12311059"});
+    const CallSpec tones = dtmf(DtmfForm::AC, {"2125551234", 0, "", 0, ""});
+    struct Burst {
+        CallSpec call;
+        double pause; // seconds of quiet after the burst before
+    };
+    struct RuleCase {
+        const char* label;
+        std::vector<Burst> bursts;
+        std::vector<std::string> numbers;
+    };
+    const std::vector<RuleCase> table = {
+        {"the message twice in one transmission", {{bell, 0}, {bell, 0.3}}, {"2125551234"}},
+        {"three times", {{bell, 0}, {bell, 0.2}, {bell, 0.2}}, {"2125551234"}},
+        {"in two standards", {{bell, 0}, {tones, 0.4}}, {"2125551234"}},
+        {"a second call with the same message seconds later",
+         {{bell, 0}, {bell, 3}},
+         {"2125551234", "2125551234"}},
+        {"the same number after a pause just long enough for a ring",
+         {{v23, 0}, {v23, 2.4}},
+         {"0301234567", "0301234567"}},
+        {"another number right after", {{bell, 0}, {other, 0.3}}, {"2125551234", "2125559876"}},
+        {"another number between two of the same",
+         {{bell, 0}, {other, 0.3}, {bell, 0.3}},
+         {"2125551234", "2125559876", "2125551234"}},
+    };
+    for (const RuleCase& c : table) {
+        SCOPED_TRACE(c.label);
+        Scene s;
+        double at = 0.3;
+        for (const Burst& b : c.bursts) {
+            at += b.pause;
+            s.parts.push_back({0, at, b.call});
+            at += double(renderCall(b.call, s.sampleRate).size()) / s.sampleRate;
+        }
+        s.seconds = at + 0.5;
+        ChannelOptions ch;
+        ch.noiseDbm0 = -50;
+        ch.seed = 3;
+        std::vector<std::string> got;
+        for (const Message& m : accepted(decodeAll(renderScene(s, ch)[0], 8000)))
+            got.push_back(m.number);
+        EXPECT_EQ(got, c.numbers);
+    }
 }
 
 TEST(LineDecoder, NoiseAloneGivesNoNumber)

@@ -126,6 +126,30 @@ TEST_F(AudioProcess, MonitorHearsACallThroughACaptureDevice)
     EXPECT_TRUE(linesWith(out, "\"event\":\"error\"").empty()) << out;
 }
 
+// One call, one number; a second call is a second number, even the same one.
+TEST_F(AudioProcess, MonitorShowsARepeatedMessageOnceAndACallAgainTwice)
+{
+    const ts::CallSpec call = callOf(ts::CallStandard::Bell202, "5551234", "SMITH JOHN");
+    const double length = test::burstEnd({0, 0, call}, 8000);
+    ts::Scene s{8000, 1, 0, {}};
+    // The message twice in one transmission, the same caller again 3 s
+    // later, and a last call that shows everything before has been heard.
+    s.parts = {{0, 0.3, call},
+               {0, 0.6 + length, call},
+               {0, 3.6 + 2 * length, call},
+               {0, 4.2 + 3 * length, callOf(ts::CallStandard::Dtmf, "4567")}};
+    test::writeScene(path("again.wav"), s, SF_FORMAT_WAV | SF_FORMAT_PCM_16, -50);
+    env_.useLibDir({});
+    env_.set("CIDBOX_DEVICE", "audio:file:" + path("again.wav"));
+    auto monitor = env_.start(cidboxCommand(), {"monitor", "--json"});
+    ASSERT_TRUE(monitor.waitForStdout("\"number\":\"4567\"", kPatience))
+        << monitor.stdoutText() << monitor.stderrText();
+    monitor.stop();
+    const std::string out = monitor.stdoutText();
+    EXPECT_EQ(linesWith(out, "\"line\":0,\"number\":\"5551234\"").size(), 2u) << out;
+    EXPECT_EQ(linesWith(out, "\"event\":\"call\"").size(), 3u) << out;
+}
+
 TEST_F(AudioProcess, StatusShowsSourcesRatesChannelsAndSignalLevels)
 {
     ts::Scene quiet{8000, 1, 30, {}};
