@@ -2,14 +2,19 @@
 // The cidbox command as users and other tools run it.
 #include "box_fixture.h"
 
+#include <cidbox_test/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <regex>
 #include <unistd.h>
 
 using namespace cidbox::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -189,7 +194,7 @@ class StatusTest : public Command, public ::testing::WithParamInterface<StatusCa
 TEST_P(StatusTest, ShowsTheSettingAndWhereItCameFrom)
 {
     if (GetParam().file) {
-        box.tree.mkdir("config/cidbox");
+        box.tree.makeDir("config/cidbox");
         box.tree.write("config/cidbox/device", *GetParam().file);
     }
     auto r = box.cidbox({"status"}, {{"CIDBOX_DEVICE", GetParam().env}});
@@ -270,25 +275,22 @@ TEST_F(Command, DemoWithACountEndsOnAnUnpluggedBox)
 
 TEST_F(Command, DemoStopsCleanlyOnSigint)
 {
-    Child demo({kCliPath, "sim", "demo", "--interval", "0.05"}, box.env());
-    ASSERT_TRUE(demo.readLine(10000).has_value());
+    Process demo({kCliPath, "sim", "demo", "--interval", "0.05"}, box.env());
+    ASSERT_TRUE(demo.readLine(10s).has_value());
     demo.signal(SIGINT);
-    EXPECT_EQ(demo.wait(5000), 0);
+    EXPECT_EQ(demo.waitExit(5s), ExitStatus{0});
 }
 
 // ---- monitor --------------------------------------------------------------
 
 class Monitor : public Command {
 protected:
-    std::unique_ptr<Child> start(std::vector<std::string> args, const EnvOverrides& env = {})
+    std::unique_ptr<Process> start(std::vector<std::string> args, const EnvOverrides& env = {})
     {
         args.insert(args.begin(), {kCliPath, "monitor"});
-        auto c = std::make_unique<Child>(args, box.env(env));
+        auto c = std::make_unique<Process>(args, box.env(env));
         // Calls placed before it opened the box are not its business.
-        for (int i = 0; i < 1000 && c->stderrText().find("polling") == std::string::npos; ++i)
-            ::usleep(10'000);
-        EXPECT_NE(c->stderrText().find("4 lines, polling every 200 ms"), std::string::npos)
-            << c->stderrText();
+        EXPECT_TRUE(c->waitForStderr("4 lines, polling every 200 ms", 10s)) << c->stderrText();
         return c;
     }
 };
@@ -300,8 +302,8 @@ TEST_F(Monitor, PrintsCallsPlacedFromAnotherProcess)
     auto m = start({"--count", "2"});
     ASSERT_EQ(box.cidbox({"sim", "call", "1", "13800138000"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "call", "3", "+861012345678"}).status, 0);
-    EXPECT_EQ(m->wait(10000), 0);
-    const std::string out = m->readRest(1000);
+    EXPECT_EQ(m->waitExit(10s), ExitStatus{0});
+    const std::string out = m->stdoutText();
     std::smatch mt;
     std::vector<std::string> got;
     for (std::sregex_iterator it(out.begin(), out.end(), kTextCall), end; it != end; ++it)
@@ -315,8 +317,8 @@ TEST_F(Monitor, PrintsJsonLines)
     auto m = start({"--json", "--count", "2"});
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "P"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "010*12#3"}).status, 0);
-    EXPECT_EQ(m->wait(10000), 0);
-    const std::string out = m->readRest(1000);
+    EXPECT_EQ(m->waitExit(10s), ExitStatus{0});
+    const std::string out = m->stdoutText();
     const std::regex json(
         R"re(\{"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d","event":"call","line":(\d+),"number":"([^"]*)"\}\n)re");
     std::vector<std::string> got;
@@ -334,14 +336,14 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "4444"}).status, 0);
     std::vector<std::string> lines;
     while (lines.size() < 3) {
-        auto l = m->readLine(10000);
+        auto l = m->readLine(10s);
         if (!l)
             break;
         lines.push_back(*l);
     }
     m->signal(SIGTERM);
-    EXPECT_EQ(m->wait(5000), 0);
-    lines.push_back(m->readRest(1000));
+    EXPECT_EQ(m->waitExit(5s), ExitStatus{0});
+    lines.push_back(m->unreadStdout());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_NE(lines[0].find(" box error on line 0"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(" box answering again"), std::string::npos) << lines[1];
@@ -363,18 +365,26 @@ class MonitorOutput : public Monitor, public ::testing::WithParamInterface<Write
 // it taking calls off the box that no one sees.
 TEST_P(MonitorOutput, FailingToWriteEndsIt)
 {
-    auto m = std::make_unique<Child>(
-        std::vector<std::string>{"/bin/sh", "-c", GetParam().shell, kCliPath}, box.env());
+    // Its output in a pipe whose reader the test is.
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ProcessOptions options;
+    options.stdoutFd = output[1];
+    Process m({"/bin/sh", "-c", GetParam().shell, kCliPath}, box.env(), options);
+    ::close(output[1]);
     if (GetParam().readerGoes)
-        m->closeStdout();
-    for (int i = 0; i < 1000 && !m->wait(0) && m->stderrText().find("polling") == std::string::npos;
-         ++i)
-        ::usleep(10'000);
+        ::close(output[0]);
+    waitUntil([&] { return !m.running() || m.stderrText().find("polling") != std::string::npos; },
+              10s);
     // Calls until it notices (one is enough; more do no harm).
-    for (int i = 0; i < 50 && !m->wait(0); ++i)
+    for (int i = 0; i < 50 && m.running(); ++i)
         box.cidbox({"sim", "call", "1", "5550001"});
-    EXPECT_EQ(m->wait(10000), GetParam().status) << m->stderrText();
-    EXPECT_NE(m->stderrText().find(GetParam().says), std::string::npos) << m->stderrText();
+    const auto status = m.waitExit(10s);
+    if (!GetParam().readerGoes)
+        ::close(output[0]);
+    ASSERT_TRUE(status) << m.stderrText();
+    EXPECT_EQ(status->shellStatus(), GetParam().status) << m.stderrText();
+    EXPECT_NE(m.stderrText().find(GetParam().says), std::string::npos) << m.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MonitorOutput,
@@ -392,9 +402,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MonitorOutput,
 
 TEST_F(Monitor, AMissingBoxIsOneErrorLineAndStopsAfterItsSeconds)
 {
-    Child m({kCliPath, "monitor", "--seconds", "1"}, box.env({{"CIDBOX_DEVICE", "nonsense"}}));
-    EXPECT_EQ(m.wait(10000), 0);
-    const std::string out = m.readRest(1000);
+    Process m({kCliPath, "monitor", "--seconds", "1"}, box.env({{"CIDBOX_DEVICE", "nonsense"}}));
+    EXPECT_EQ(m.waitExit(10s), ExitStatus{0});
+    const std::string out = m.stdoutText();
     EXPECT_EQ(occurrences(out, "\n"), 1u) << out;
     EXPECT_NE(out.find(" box error on line 0\n"), std::string::npos) << out;
     EXPECT_EQ(occurrences(m.stderrText(), "cannot be used"), 1u) << m.stderrText();

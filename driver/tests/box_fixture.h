@@ -4,8 +4,11 @@
 // command and the library probe run inside it.
 #pragma once
 
-#include "child_process.h"
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
+#include <cidbox_test/temp_dir.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,19 +23,20 @@ inline const std::string kStressPath = CIDBOX_TEST_STRESS;
 // The probe: libcidbox.so.1 loaded with dlopen in a process of its own.
 class Probe {
 public:
-    explicit Probe(const std::vector<std::string>& env) : child_({kProbePath, kLibPath}, env) {}
+    explicit Probe(const Environment& env) : process_(start(env)) {}
     // Sends one command, returns its answer line ("<no answer>" on timeout).
     std::string cmd(const std::string& c)
     {
-        child_.send(c);
-        return child_.readLine(10000).value_or("<no answer>");
+        process_.sendLine(c);
+        return process_.readLine(std::chrono::seconds(10)).value_or("<no answer>");
     }
     // "drain" or "watch MS": the "LINE TEXT" lines before "end".
-    std::vector<std::string> collect(const std::string& c, int timeoutMs = 10000)
+    std::vector<std::string> collect(const std::string& c,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        child_.send(c);
+        process_.sendLine(c);
         std::vector<std::string> lines;
-        while (auto l = child_.readLine(timeoutMs)) {
+        while (auto l = process_.readLine(timeout)) {
             if (*l == "end")
                 return lines;
             lines.push_back(*l);
@@ -41,31 +45,37 @@ public:
         return lines;
     }
     std::vector<std::string> drain() { return collect("drain"); }
-    std::string stderrText() { return child_.stderrText(); }
-    Child& child() { return child_; }
+    std::string stderrText() const { return process_.stderrText(); }
+    Process& process() { return process_; }
 
 private:
-    Child child_;
+    static Process start(const Environment& env)
+    {
+        ProcessOptions options;
+        options.stdinPipe = true;
+        return Process({kProbePath, kLibPath}, env, options);
+    }
+    Process process_;
 };
 
 class BoxEnv {
 public:
     BoxEnv()
-        : runtime(tree.mkdir("run")),
-          config(tree.mkdir("config")),
-          home(tree.mkdir("home")),
-          tmp(tree.mkdir("tmp"))
+        : runtime(tree.makeDir("run")),
+          config(tree.makeDir("config")),
+          home(tree.makeDir("home")),
+          tmp(tree.makeDir("tmp"))
     {}
 
-    std::vector<std::string> env(const EnvOverrides& more = {}) const
+    Environment env(const EnvOverrides& more = {}) const
     {
-        EnvOverrides all = {{"XDG_RUNTIME_DIR", runtime},
-                            {"XDG_CONFIG_HOME", config},
-                            {"HOME", home},
-                            {"TMPDIR", tmp},
-                            {"CIDBOX_DEVICE", std::nullopt}};
-        all.insert(all.end(), more.begin(), more.end());
-        return makeEnv(all);
+        return Environment::current()
+            .set("XDG_RUNTIME_DIR", runtime)
+            .set("XDG_CONFIG_HOME", config)
+            .set("HOME", home)
+            .set("TMPDIR", tmp)
+            .unset("CIDBOX_DEVICE")
+            .apply(more);
     }
 
     RunResult cidbox(const std::vector<std::string>& args, const EnvOverrides& more = {}) const
@@ -76,11 +86,12 @@ public:
     }
 
     // The stress program (writers, readers through the library, saboteurs).
-    RunResult stress(const std::vector<std::string>& args, int timeoutMs = 240000) const
+    RunResult stress(const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout = std::chrono::minutes(4)) const
     {
         std::vector<std::string> argv = {kStressPath, kLibPath};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run(argv, env(), timeoutMs);
+        return run(argv, env(), timeout);
     }
 
     std::unique_ptr<Probe> probe(const EnvOverrides& more = {}) const
@@ -90,7 +101,7 @@ public:
 
     std::string statePath() const { return runtime + "/cidbox/sim-box"; }
 
-    TempTree tree;
+    TempDir tree{"driver-test"};
     std::string runtime;
     std::string config;
     std::string home;

@@ -55,7 +55,7 @@ TEST_P(DeviceSetting, GivesTheBoxItNames)
 {
     const SettingCase& c = GetParam();
     if (c.file) {
-        box.tree.mkdir("config/cidbox");
+        box.tree.makeDir("config/cidbox");
         box.tree.write("config/cidbox/device", *c.file);
     }
     EnvOverrides env;
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DeviceSetting, ::testing::ValuesIn(kSettings),
 TEST(DeviceSettingFile, DefaultsToTheConfigFolderInHome)
 {
     BoxEnv box;
-    box.tree.mkdir("home/.config");
-    box.tree.mkdir("home/.config/cidbox");
+    box.tree.makeDir("home/.config");
+    box.tree.makeDir("home/.config/cidbox");
     box.tree.write("home/.config/cidbox/device", "nonsense\n");
     auto probe = box.probe({{"XDG_CONFIG_HOME", std::nullopt}});
     probe->cmd("init");
@@ -109,7 +109,7 @@ class OddSettingFile : public ::testing::TestWithParam<OddFileCase> {};
 TEST_P(OddSettingFile, IsAMissingBox)
 {
     BoxEnv box;
-    box.tree.mkdir("config/cidbox");
+    box.tree.makeDir("config/cidbox");
     GetParam().make(box.config + "/cidbox/device");
     auto probe = box.probe();
     probe->cmd("init");
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviceSettingFile, IsReadAgainAtEveryInit)
 {
     BoxEnv box;
-    box.tree.mkdir("config/cidbox");
+    box.tree.makeDir("config/cidbox");
     box.tree.write("config/cidbox/device", "nonsense\n");
     auto probe = box.probe();
     probe->cmd("init");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "elf_file.h"
 
-#include "child_process.h"
+#include <cidbox_test/temp_dir.h>
 
 #include <cstring>
 #include <elf.h>

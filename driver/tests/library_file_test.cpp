@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(Programs, LinkedProgram,
 // name in the driver's place.
 TEST(LinkedProgramLoader, TakesALibraryFromLdLibraryPathFirst)
 {
-    TempTree tree;
-    const std::string dir = tree.mkdir("other");
+    TempDir tree("linked");
+    const std::string dir = tree.makeDir("other");
     const std::string lib = dir + "/libcidbox.so.1";
     writeFile(lib, readFile(kLibPath));
-    auto r = run({CIDBOX_TEST_LINKED}, makeEnv({{"LD_LIBRARY_PATH", dir}}));
+    auto r = run({CIDBOX_TEST_LINKED}, Environment::current().set("LD_LIBRARY_PATH", dir));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, lib + "\n");
-    auto plain = run({CIDBOX_TEST_LINKED}, makeEnv({{"LD_LIBRARY_PATH", std::nullopt}}));
+    auto plain = run({CIDBOX_TEST_LINKED}, Environment::current().unset("LD_LIBRARY_PATH"));
     EXPECT_NE(plain.out.find("/lib/libcidbox.so.1"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.out.find(dir), std::string::npos);
 }

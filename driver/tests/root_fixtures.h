@@ -4,7 +4,8 @@
 // another user, tests skip with one line.
 #pragma once
 
-#include "child_process.h"
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@ public:
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto r = run({"/usr/sbin/useradd", "--system", "--no-create-home", "--user-group",
                           "--shell", "/usr/sbin/nologin", name},
-                         makeEnv({}), 30000);
+                         Environment::current(), std::chrono::seconds(30));
             if (r.status == 0)
                 break;
             if (r.err.find("lock") == std::string::npos)
@@ -39,7 +40,7 @@ public:
             ::usleep(100'000);
         }
         auto id = [&](const char* flag) {
-            auto r = run({"/usr/bin/id", flag, name}, makeEnv({}));
+            auto r = run({"/usr/bin/id", flag, name}, Environment::current());
             return r.status == 0 ? std::stol(r.out) : -1L;
         };
         auto u = std::unique_ptr<OtherUser>(new OtherUser(name));
@@ -57,7 +58,8 @@ public:
             std::filesystem::remove_all(copies_, ec);
         }
         for (int attempt = 0; attempt < 20; ++attempt) {
-            auto r = run({"/usr/sbin/userdel", name}, makeEnv({}), 30000);
+            auto r =
+                run({"/usr/sbin/userdel", name}, Environment::current(), std::chrono::seconds(30));
             if (r.status == 0 || r.err.find("lock") == std::string::npos)
                 return;
             ::usleep(100'000);

@@ -6,7 +6,7 @@
 #include "sim/sim_box.h"
 #include "sim/sim_reader.h"
 
-#include "child_process.h"
+#include <cidbox_test/temp_dir.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ class SimCore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        runtime_ = tree_.mkdir("run");
+        runtime_ = tree_.makeDir("run");
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     }
     std::unique_ptr<SimBox> open()
@@ -37,7 +37,7 @@ protected:
         return box;
     }
 
-    cidbox::test::TempTree tree_;
+    cidbox::test::TempDir tree_{"sim-core"};
     std::string runtime_;
 };
 

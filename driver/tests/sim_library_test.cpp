@@ -193,22 +193,22 @@ TEST_F(SimLibrary, ConcurrentInjectorsLoseAndTearNothing)
     probe->cmd("init");
     constexpr int kInjectors = 8;
     constexpr int kCallsEach = 12; // two injectors per line: 24 < the 32 a line keeps
-    std::vector<std::unique_ptr<Child>> injectors;
+    std::vector<Process> injectors;
     for (int k = 0; k < kInjectors; ++k) {
         const std::string script = "i=10; while [ $i -lt " + std::to_string(10 + kCallsEach) +
                                    " ]; do \"$0\" sim call " + std::to_string(k % 4) + " 9" +
                                    std::to_string(k) + "$i || exit 1; i=$((i+1)); done";
-        injectors.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"/bin/sh", "-c", script, kCliPath}, box.env()));
+        injectors.emplace_back(std::vector<std::string>{"/bin/sh", "-c", script, kCliPath},
+                               box.env());
     }
     // Read while they write, as a polling program would.
     std::vector<std::string> got;
     for (auto& inj : injectors) {
-        while (!inj->wait(0)) {
+        while (inj.running()) {
             auto part = probe->collect("watch 50");
             got.insert(got.end(), part.begin(), part.end());
         }
-        EXPECT_EQ(inj->wait(0), 0) << inj->stderrText();
+        EXPECT_EQ(inj.status(), ExitStatus{0}) << inj.stderrText();
     }
     auto rest = probe->drain();
     got.insert(got.end(), rest.begin(), rest.end());
@@ -245,7 +245,7 @@ TEST_F(SimLibrary, SetTypeIsRecordedAndKeepsTheModel)
     EXPECT_EQ(probe->cmd("count"), "4");
     const auto st = box.cidbox({"sim", "status"});
     EXPECT_NE(st.out.find("device type: 3 (BX1/BX4), set by process " +
-                          std::to_string(probe->child().pid())),
+                          std::to_string(probe->process().pid())),
               std::string::npos)
         << st.out;
     EXPECT_EQ(probe->cmd("type 0"), "-1");

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(RuntimeDir, Fallback,
 
 TEST_F(StateDir, TwoRuntimeFoldersAreTwoBoxes)
 {
-    const std::string other = box.tree.mkdir("run2");
+    const std::string other = box.tree.makeDir("run2");
     auto a = box.probe();
     auto b = box.probe({{"XDG_RUNTIME_DIR", other}});
     a->cmd("init");
@@ -115,7 +115,7 @@ protected:
 
 TEST_F(Refused, ASymbolicLinkAsTheFolder)
 {
-    const std::string target = box.tree.mkdir("elsewhere");
+    const std::string target = box.tree.makeDir("elsewhere");
     ASSERT_EQ(::symlink(target.c_str(), fallbackDir().c_str()), 0);
     expectRefused("symbolic link", {{"XDG_RUNTIME_DIR", std::nullopt}});
     EXPECT_EQ(modeOf(target + "/sim-box"), 0xffffffffu);
@@ -157,9 +157,9 @@ class SharedTemporaryFolder : public StateDir,
 // box nor takes it over. The box is kept in the home folder.
 TEST_P(SharedTemporaryFolder, IsNotUsedWhateverWasMadeThereFirst)
 {
-    const std::string shared = box.tree.mkdir("shared", 01777);
+    const std::string shared = box.tree.makeDir("shared", 01777);
     const std::string name = shared + "/cidbox-" + std::to_string(::geteuid());
-    const std::string elsewhere = box.tree.mkdir("elsewhere", 0777);
+    const std::string elsewhere = box.tree.makeDir("elsewhere", 0777);
     std::unique_ptr<OtherUser> other;
     switch (GetParam().planted) {
     case SharedTmpCase::Nothing:
@@ -210,7 +210,7 @@ class RuntimeFolderNotOurs : public StateDir,
 // others may write in; the box is kept in the caller's own fallback.
 TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
 {
-    const std::string runtime = box.tree.mkdir("their-run", GetParam().mode);
+    const std::string runtime = box.tree.makeDir("their-run", GetParam().mode);
     std::unique_ptr<OtherUser> other;
     if (GetParam().otherOwner) {
         if (!(other = OtherUser::make()))
@@ -232,7 +232,7 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
         // The owner's own box is untouched and works.
         auto mine =
             run(other->as({other->reachable(kCliPath, kLibPath), "sim", "call", "2", "8080"}),
-                makeEnv({{"XDG_RUNTIME_DIR", runtime}, {"CIDBOX_DEVICE", std::nullopt}}));
+                Environment::current().set("XDG_RUNTIME_DIR", runtime).unset("CIDBOX_DEVICE"));
         EXPECT_EQ(mine.status, 0) << mine.err;
         struct stat st {};
         ASSERT_EQ(::stat((runtime + "/cidbox/sim-box").c_str(), &st), 0);

@@ -178,7 +178,7 @@ protected:
 
 TEST_P(FullFileSystem, GivesAMissingBoxWithOneMessageAndNoCrash)
 {
-    const std::string full = box.tree.mkdir("full");
+    const std::string full = box.tree.makeDir("full");
     auto fs = SmallTmpfs::mount(full, 64);
     if (!fs)
         GTEST_SKIP() << "needs root to mount a small tmpfs";
@@ -265,7 +265,7 @@ TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
     cutting = false;
     cutter.join();
     for (auto& p : probes)
-        EXPECT_FALSE(p->child().wait(0).has_value()) << "a program died: " << p->stderrText();
+        EXPECT_TRUE(p->process().running()) << "a program died: " << p->stderrText();
 
     // The next command sets the file right; every program finds the box again.
     ASSERT_EQ(box.cidbox({"sim", "status"}).status, 0);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cidbox::test;
 
@@ -90,6 +92,102 @@ TEST(Process, ThrowsWhenTheProgramCannotStart)
     EXPECT_THROW(Process({"no-such-program-anywhere"}, minimal()), std::runtime_error);
 }
 
+// A conversation on stdin and stdout, as with a probe that answers commands.
+TEST(Process, TalksThroughItsStdinLineByLine)
+{
+    ProcessOptions options;
+    options.stdinPipe = true;
+    Process p({"sh", "-c", "while read -r w; do echo \"got $w\"; done; printf tail"}, minimal(),
+              options);
+    p.sendLine("one");
+    EXPECT_EQ(p.readLine(std::chrono::seconds(10)), "got one");
+    p.send("two\nthree\n");
+    EXPECT_EQ(p.readLine(std::chrono::seconds(10)), "got two");
+    EXPECT_EQ(p.readLine(std::chrono::seconds(10)), "got three");
+    // Nothing more until it is asked: no line, and it still runs.
+    EXPECT_EQ(p.readLine(std::chrono::milliseconds(50)), std::nullopt);
+    EXPECT_TRUE(p.running());
+    p.closeStdin(); // the end of its input ends the loop
+    ASSERT_EQ(p.waitExit(std::chrono::seconds(10)), ExitStatus{0});
+    // An unfinished last line is no line, but it is there to be read.
+    EXPECT_EQ(p.readLine(std::chrono::seconds(10)), std::nullopt);
+    EXPECT_EQ(p.unreadStdout(), "tail");
+    EXPECT_EQ(p.stdoutText(), "got one\ngot two\ngot three\ntail");
+}
+
+TEST(Process, SendingToAChildThatNoLongerReadsThrowsInsteadOfEndingTheTest)
+{
+    ProcessOptions options;
+    options.stdinPipe = true;
+    Process p({"sh", "-c", "exec 0<&-; echo closed; sleep 30"}, minimal(), options);
+    ASSERT_EQ(p.readLine(std::chrono::seconds(10)), "closed");
+    EXPECT_THROW(p.sendLine("anyone there?"), std::runtime_error);
+    EXPECT_TRUE(p.running());
+
+    Process plain({"true"}, minimal());
+    EXPECT_THROW(plain.send("x"), std::runtime_error); // its stdin is /dev/null
+}
+
+// The test holds the other end of the child's stdout and can go away.
+TEST(Process, WritesItsStdoutToAGivenDescriptor)
+{
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ProcessOptions options;
+    options.stdoutFd = out[1];
+    options.stdinPipe = true; // it waits for the end of its input
+    Process p({"sh", "-c", "echo first; read -r x; echo second"}, minimal(), options);
+    ::close(out[1]);
+    char buf[16] = {};
+    ASSERT_EQ(::read(out[0], buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "first\n");
+    ::close(out[0]); // the reader is gone: its next line ends it with SIGPIPE
+    p.closeStdin();
+    const auto st = p.waitExit(std::chrono::seconds(10));
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->signal, SIGPIPE);
+    EXPECT_EQ(p.stdoutText(), "");
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> argv;
+    std::chrono::milliseconds timeout;
+    int status; // as a shell's $? gives it; -1 for killed after the timeout
+    const char* out;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Run : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Run, GivesTheStatusAsAShellDoesAndTheOutput)
+{
+    const RunCase& c = GetParam();
+    const RunResult r = run(c.argv, minimal(), c.timeout);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Run,
+    ::testing::Values(
+        RunCase{"Exit", {"sh", "-c", "echo hi; exit 7"}, std::chrono::seconds(10), 7, "hi\n"},
+        RunCase{"Signal",
+                {"sh", "-c", "echo x; kill -TERM $$"},
+                std::chrono::seconds(10),
+                128 + SIGTERM,
+                "x\n"},
+        RunCase{"Timeout",
+                {"sh", "-c", "echo early; exec sleep 30"},
+                std::chrono::milliseconds(300),
+                -1,
+                "early\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(TempDir, IsPrivateAndRemovedWithItsContent)
 {
     std::filesystem::path where;
@@ -106,6 +204,35 @@ TEST(TempDir, IsPrivateAndRemovedWithItsContent)
         d.write("sub/b", "x");
     }
     EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+// Tests take permissions away from folders to see what the driver does.
+TEST(TempDir, IsRemovedEvenWithFoldersWithoutPermissions)
+{
+    std::filesystem::path where;
+    {
+        TempDir d("unit");
+        where = d.path();
+        const auto locked = d.makeDir("locked", 0700);
+        d.write("locked/file", "x");
+        d.makeDir("locked/deeper", 0);
+        struct stat st {};
+        ASSERT_EQ(::stat((where / "locked/deeper").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0u);
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        EXPECT_EQ(d.makeDir("shared", 01777), where / "shared");
+        ASSERT_EQ(::stat((where / "shared").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 01777u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+TEST(Environment, AppliesOverridesInOrder)
+{
+    Environment env;
+    env.set("KEEP", "1").set("DROP", "2");
+    env.apply({{"DROP", std::nullopt}, {"NEW", "3"}, {"KEEP", "4"}, {"NEW", std::nullopt}});
+    EXPECT_EQ(env.entries(), (std::vector<std::string>{"KEEP=4"}));
 }
 
 TEST(ProgramEnv, PointsTheProgramAtPrivateFoldersAndTheScriptedDriver)

@@ -38,6 +38,17 @@ Environment& Environment::inherit(const std::string& name)
     return *this;
 }
 
+Environment& Environment::apply(const EnvOverrides& overrides)
+{
+    for (const auto& [name, value] : overrides) {
+        if (value)
+            vars_[name] = *value;
+        else
+            vars_.erase(name);
+    }
+    return *this;
+}
+
 std::optional<std::string> Environment::get(const std::string& name) const
 {
     auto it = vars_.find(name);

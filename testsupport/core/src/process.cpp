@@ -5,7 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+#include <pthread.h>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -41,7 +46,17 @@ std::string resolve(const std::string& program, const Environment& env)
     return program; // execve will fail with ENOENT, reported below
 }
 
+std::string errnoText(int e)
+{
+    return std::error_code(e, std::generic_category()).message();
+}
+
 } // namespace
+
+void PrintTo(const ExitStatus& status, std::ostream* os)
+{
+    *os << status.describe();
+}
 
 std::string ExitStatus::describe() const
 {
@@ -71,6 +86,12 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The test's end of the child's stdin is close-on-exec, so that no other
+    // child holds it open and the child sees the end of its input.
+    int input[2] = {-1, -1};
+    if (options.stdinPipe && ::pipe2(input, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe: " + errnoText(errno));
+    const int stdoutFd = options.stdoutFd;
     int report[2]; // carries errno of a failed exec back to the parent
     if (::pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -79,6 +100,10 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
     if (pid < 0) {
         ::close(report[0]);
         ::close(report[1]);
+        if (input[0] >= 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+        }
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     }
     if (pid == 0) {
@@ -91,8 +116,9 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = input[0] >= 0 ? input[0] : ::open("/dev/null", O_RDONLY);
+        int out =
+            stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0) {
@@ -119,6 +145,10 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
         ::_exit(127);
     }
     ::close(report[1]);
+    if (input[0] >= 0) {
+        ::close(input[0]);
+        stdin_ = input[1];
+    }
     if (group_)
         ::setpgid(pid, pid); // also from the parent, so a signal right away reaches the group
     int childErrno = 0;
@@ -129,6 +159,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
     ::close(report[0]);
     pid_ = pid;
     if (n == static_cast<ssize_t>(sizeof childErrno)) {
+        closeStdin();
         reap(true);
         pid_ = -1;
         throw std::runtime_error("cannot start " + argv_[0] + ": " + std::strerror(childErrno));
@@ -146,6 +177,7 @@ Process Process::withOverrides(std::vector<std::string> argv,
 
 Process::~Process()
 {
+    closeStdin();
     if (pid_ > 0 && !status_) {
         sendSignal(SIGKILL);
         reap(true);
@@ -155,10 +187,13 @@ Process::~Process()
 Process::Process(Process&& other) noexcept
     : argv_(std::move(other.argv_)),
       out_(std::move(other.out_)),
+      stdin_(other.stdin_),
+      readPos_(other.readPos_),
       pid_(other.pid_),
       group_(other.group_),
       status_(other.status_)
 {
+    other.stdin_ = -1;
     other.pid_ = -1;
     other.status_.reset();
 }
@@ -166,15 +201,19 @@ Process::Process(Process&& other) noexcept
 Process& Process::operator=(Process&& other) noexcept
 {
     if (this != &other) {
+        closeStdin();
         if (pid_ > 0 && !status_) {
             sendSignal(SIGKILL);
             reap(true);
         }
         argv_ = std::move(other.argv_);
         out_ = std::move(other.out_);
+        stdin_ = other.stdin_;
+        readPos_ = other.readPos_;
         pid_ = other.pid_;
         group_ = other.group_;
         status_ = other.status_;
+        other.stdin_ = -1;
         other.pid_ = -1;
         other.status_.reset();
     }
@@ -271,6 +310,73 @@ std::string Process::stderrText() const
     return out_ ? out_->read("stderr") : "";
 }
 
+void Process::send(std::string_view text)
+{
+    if (stdin_ < 0)
+        throw std::runtime_error("send: the stdin of " + argv_[0] + " is not a pipe of the test");
+    // A child that no longer reads must not end the test with SIGPIPE: the
+    // signal is blocked for this thread and taken back if the write raised it.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(stdin_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == EPIPE) {
+        const timespec none{0, 0};
+        ::sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (error != 0)
+        throw std::runtime_error("cannot write to " + argv_[0] + ": " + errnoText(error));
+}
+
+void Process::closeStdin()
+{
+    if (stdin_ >= 0)
+        ::close(stdin_);
+    stdin_ = -1;
+}
+
+std::string Process::unreadStdout() const
+{
+    std::ifstream in(stdoutPath(), std::ios::binary);
+    if (!in)
+        return {};
+    in.seekg(static_cast<std::streamoff>(readPos_));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> Process::readLine(std::chrono::milliseconds timeout)
+{
+    std::optional<std::string> line;
+    auto take = [&] {
+        const std::string rest = unreadStdout();
+        const std::size_t nl = rest.find('\n');
+        if (nl == std::string::npos)
+            return false;
+        line = rest.substr(0, nl);
+        readPos_ += nl + 1;
+        return true;
+    };
+    // Once the child has ended, its output is complete: one more look.
+    waitUntil([&] { return take() || !running(); }, timeout, std::chrono::milliseconds(2));
+    if (!line)
+        take();
+    return line;
+}
+
 bool Process::waitForStdout(const std::string& text, std::chrono::milliseconds timeout) const
 {
     return waitUntil([&] { return stdoutText().find(text) != std::string::npos; }, timeout);
@@ -279,6 +385,20 @@ bool Process::waitForStdout(const std::string& text, std::chrono::milliseconds t
 bool Process::waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const
 {
     return waitUntil([&] { return stderrText().find(text) != std::string::npos; }, timeout);
+}
+
+RunResult run(std::vector<std::string> argv, const Environment& env,
+              std::chrono::milliseconds timeout)
+{
+    Process p(std::move(argv), env);
+    RunResult r;
+    if (const auto st = p.waitExit(timeout))
+        r.status = st->shellStatus();
+    else
+        p.kill();
+    r.out = p.stdoutText();
+    r.err = p.stderrText();
+    return r;
 }
 
 } // namespace cidbox::test

@@ -113,12 +113,7 @@ Environment ProgramEnv::environment() const
         env.set("LD_LIBRARY_PATH", libDir_.string());
     env.set("CIDBOX_SCRIPT", scriptPath().string());
     env.set("CIDBOX_SCRIPT_LOG", logPath().string());
-    for (const auto& [name, value] : extra_) {
-        if (value)
-            env.set(name, *value);
-        else
-            env.unset(name);
-    }
+    env.apply(extra_);
     env.unset("AT_SPI_BUS_ADDRESS"); // Qt's accessibility bridge stays off when it is set
     return env;
 }

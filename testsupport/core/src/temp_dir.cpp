@@ -22,16 +22,36 @@ namespace {
     throw std::runtime_error(what + " " + p.string() + ": " + std::strerror(errno));
 }
 
+// A test may leave folders without read, write or search permission: give
+// them back to the owner before removing, top down.
+void makeRemovable(const std::filesystem::path& dir)
+{
+    ::chmod(dir.c_str(), 0700);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            makeRemovable(entry.path());
+}
+
+void removeTree(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    if (std::filesystem::remove_all(dir, ec) != static_cast<std::uintmax_t>(-1) && !ec)
+        return;
+    makeRemovable(dir);
+    std::filesystem::remove_all(dir, ec);
+}
+
+} // namespace
+
 // Socket paths (X, D-Bus) must stay below 108 bytes: keep the base short.
 std::filesystem::path tempBase()
 {
     const char* t = std::getenv("TMPDIR");
-    if (t && *t && std::strlen(t) < 40)
+    if (t && t[0] == '/' && std::strlen(t) < 40)
         return t;
     return "/tmp";
 }
-
-} // namespace
 
 TempDir::TempDir(std::string_view prefix)
 {
@@ -44,10 +64,8 @@ TempDir::TempDir(std::string_view prefix)
 
 TempDir::~TempDir()
 {
-    if (path_.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty())
+        removeTree(path_);
 }
 
 TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_))
@@ -58,21 +76,20 @@ TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_))
 TempDir& TempDir::operator=(TempDir&& other) noexcept
 {
     if (this != &other) {
-        std::error_code ec;
         if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
+            removeTree(path_);
         path_ = std::move(other.path_);
         other.path_.clear();
     }
     return *this;
 }
 
-std::filesystem::path TempDir::makeDir(std::string_view name) const
+std::filesystem::path TempDir::makeDir(std::string_view name, unsigned mode) const
 {
     auto p = path_ / name;
     if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST)
         fail("cannot create folder", p);
-    ::chmod(p.c_str(), 0700);
+    ::chmod(p.c_str(), static_cast<mode_t>(mode));
     return p;
 }
 

@@ -5,9 +5,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cidbox::test {
+
+// Changes to an environment in order: name -> value, or name -> nothing to
+// remove the variable.
+using EnvOverrides = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 class Environment {
 public:
@@ -18,6 +23,7 @@ public:
     Environment& unset(const std::string& name);
     // Copies `name` from this process's environment if it is set there.
     Environment& inherit(const std::string& name);
+    Environment& apply(const EnvOverrides& overrides);
 
     std::optional<std::string> get(const std::string& name) const;
     bool has(const std::string& name) const { return vars_.count(name) != 0; }

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cidbox::test {
@@ -20,13 +22,18 @@ struct ExitStatus {
     bool exited() const { return signal == 0; }
     bool ok() const { return signal == 0 && code == 0; }
     std::string describe() const; // "exit code 3", "signal 11 (Segmentation fault)"
+    // As a shell's $? gives it: the exit code, or 128 + the signal.
+    int shellStatus() const { return signal != 0 ? 128 + signal : code; }
     bool operator==(const ExitStatus&) const = default;
 };
+void PrintTo(const ExitStatus& status, std::ostream* os); // for GoogleTest's messages
 
 struct ProcessOptions {
     std::filesystem::path workDir; // empty: the test's own
     std::vector<int> inheritFds;   // descriptors the child keeps (e.g. Xvfb -displayfd)
     bool ownProcessGroup = true;   // terminate()/kill() reach the child's children too
+    bool stdinPipe = false;        // stdin from a pipe (send, closeStdin) instead of /dev/null
+    int stdoutFd = -1;             // the child's stdout on this descriptor instead of the file
 };
 
 class Process {
@@ -59,8 +66,20 @@ public:
     // SIGTERM, wait up to `grace`, then SIGKILL; returns the final status.
     ExitStatus stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 
+    // With ProcessOptions::stdinPipe: writes to the child's stdin; throws
+    // std::runtime_error when the child no longer reads it.
+    void send(std::string_view text);
+    void sendLine(std::string_view line) { send(std::string(line) + "\n"); }
+    void closeStdin(); // the child reads the end of its input
+
     std::string stdoutText() const;
     std::string stderrText() const;
+    // Its stdout line by line: the next line (without its newline) after the
+    // ones already read, waited for up to `timeout`; nullopt when none comes
+    // in time or the child ended without writing one.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    // What readLine() has not taken yet, unfinished last line included.
+    std::string unreadStdout() const;
     std::filesystem::path stdoutPath() const;
     std::filesystem::path stderrPath() const;
     // Polls the captured output until it contains `text`.
@@ -74,9 +93,21 @@ private:
 
     std::vector<std::string> argv_;
     std::optional<TempDir> out_;
+    int stdin_ = -1;
+    std::size_t readPos_ = 0; // of stdout, for readLine()
     int pid_ = -1;
     bool group_ = true;
     std::optional<ExitStatus> status_;
 };
+
+// A program run to its end: `status` is the exit code, or 128 + the signal
+// that ended it, or -1 when it still ran after `timeout` and was killed.
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+RunResult run(std::vector<std::string> argv, const Environment& env,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace cidbox::test

@@ -59,7 +59,7 @@ private:
     std::filesystem::path libDir_;
     std::string locale_ = "zh_CN.UTF-8";
     std::string platform_ = "xcb";
-    std::vector<std::pair<std::string, std::optional<std::string>>> extra_;
+    EnvOverrides extra_;
 };
 
 } // namespace cidbox::test

@@ -9,10 +9,14 @@
 
 namespace cidbox::test {
 
+// Where the tests' temporary folders go: $TMPDIR, or /tmp when that is
+// unset, not absolute or too long for the socket paths (X, D-Bus) below it.
+std::filesystem::path tempBase();
+
 class TempDir {
 public:
-    // Created under $TMPDIR (or /tmp when that is unset or too long for
-    // socket paths), named cidbox-<prefix>-XXXXXX.
+    // Created under tempBase(), named cidbox-<prefix>-XXXXXX. Removed at
+    // the end even when a test left folders in it without permissions.
     explicit TempDir(std::string_view prefix = "test");
     ~TempDir();
     TempDir(TempDir&& other) noexcept;
@@ -22,8 +26,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path file(std::string_view name) const { return path_ / name; }
-    // A sub-folder with mode 0700 (created if missing).
-    std::filesystem::path makeDir(std::string_view name) const;
+    // A sub-folder with `mode` (created if missing; the mode set exactly).
+    std::filesystem::path makeDir(std::string_view name, unsigned mode = 0700) const;
     // Replaces the file's content; returns its path.
     std::filesystem::path write(std::string_view name, std::string_view text) const;
     // Appends with one write(2) on an O_APPEND descriptor, so a reader never
