@@ -150,7 +150,8 @@ const CLI::App& chosen(const CLI::App& app)
 }
 
 // Words no command took: one line saying what is wrong with the chosen one.
-void refuseLeftovers(const CLI::App& app)
+// WORDS is the command line as parsed.
+void refuseLeftovers(const CLI::App& app, const std::vector<std::string>& words)
 {
     const CLI::App& cmd = chosen(app);
     std::vector<std::string> rest = app.remaining(true);
@@ -159,12 +160,15 @@ void refuseLeftovers(const CLI::App& app)
     if (rest.empty())
         return;
     const std::string& first = rest.front();
+    // After a "--" a word is an argument, whatever it looks like.
+    const auto end = std::find(words.begin(), words.end(), "--");
+    const bool afterEnd = end != words.end() && std::find(end, words.end(), first) != words.end();
     if (!subcommands(cmd).empty()) {
-        const std::string words = pathOf(cmd);
-        const std::string within = words.size() > 7 ? words.substr(7) + " " : "";
-        throw UsageError("unknown command \"" + within + first + "\" (see " + words + " --help)");
+        const std::string path = pathOf(cmd);
+        const std::string within = path.size() > 7 ? path.substr(7) + " " : "";
+        throw UsageError("unknown command \"" + within + first + "\" (see " + path + " --help)");
     }
-    if (!first.empty() && first[0] == '-')
+    if (!afterEnd && !first.empty() && first[0] == '-')
         throw UsageError("unknown argument \"" + first + "\"; usage: " + usageOf(cmd));
     throw UsageError("unknown argument \"" + first +
                      "\" (too many arguments); usage: " + usageOf(cmd));
@@ -172,12 +176,20 @@ void refuseLeftovers(const CLI::App& app)
 
 // A help word (help, -h, --help) after the first argument of a command that
 // takes arguments is one of them, not a call for help: "sim call 0 help"
-// names a number, a bad one. A "--" before it makes CLI11 take it so.
+// names a number, a bad one, and "sim lines 4 --help" has one argument too
+// many. The command's arguments go after a "--" (its options before it),
+// which makes CLI11 take them all as arguments: a "--" among the arguments
+// does not, once the command's last argument is filled.
 void helpWordsAsValues(const CLI::App& app, std::vector<std::string>& args)
 {
     const CLI::App* cmd = &app;
+    size_t start = 0; // the first word after the chosen command's name
     bool positional = false;
-    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    bool helpAsValue = false;
+    std::vector<std::string> options;
+    std::vector<std::string> values;
+    size_t i = 0;
+    for (; i < args.size() && args[i] != "--"; ++i) {
         const std::string& a = args[i];
         const bool helpWord = a == "help" || a == "-h" || a == "--help";
         if (!positional && !helpWord) {
@@ -186,24 +198,40 @@ void helpWordsAsValues(const CLI::App& app, std::vector<std::string>& args)
                                           [&a](const CLI::App* c) { return c->get_name() == a; });
             if (sub != subs.end()) {
                 cmd = *sub;
+                start = i + 1;
+                options.clear();
                 continue;
             }
         }
+        if (helpWord && positional) {
+            values.push_back(a);
+            helpAsValue = true;
+            continue;
+        }
         if (helpWord) {
-            if (positional) {
-                args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), "--");
-                return;
-            }
+            options.push_back(a);
             continue;
         }
         if (a.size() > 1 && a[0] == '-') {
+            options.push_back(a);
             const CLI::Option* o = cmd->get_option_no_throw(a.substr(0, a.find('=')));
-            if (o != nullptr && o->get_expected_min() > 0 && a.find('=') == std::string::npos)
-                ++i; // its value
+            if (o != nullptr && o->get_expected_min() > 0 && a.find('=') == std::string::npos &&
+                i + 1 < args.size())
+                options.push_back(args[++i]); // its value
             continue;
         }
         positional = !positionals(*cmd).empty();
+        (positional ? values : options).push_back(a);
     }
+    if (!helpAsValue)
+        return;
+    values.insert(values.end(),
+                  args.begin() + static_cast<std::ptrdiff_t>(std::min(i + 1, args.size())),
+                  args.end());
+    args.resize(start);
+    args.insert(args.end(), options.begin(), options.end());
+    args.emplace_back("--");
+    args.insert(args.end(), values.begin(), values.end());
 }
 
 // "help" as a word means --help, except as the value of an option or after "--".
@@ -291,17 +319,18 @@ int runCommandLine(int argc, const char* const* argv)
     }
     helpWordsAsValues(*app, args);
     helpWords(*app, args);
+    const std::vector<std::string> words = args;
     std::reverse(args.begin(), args.end()); // CLI11 takes them last first
     try {
         try {
             app->parse(args);
         } catch (const CLI::RequiredError&) {
-            refuseLeftovers(*app);
+            refuseLeftovers(*app, words);
             throw UsageError("missing arguments; usage: " + usageOf(chosen(*app)));
         } catch (const CLI::ArgumentMismatch& e) {
             throw UsageError("option " + optionNamed(e.what()) + " needs a value");
         }
-        refuseLeftovers(*app);
+        refuseLeftovers(*app, words);
         const CLI::App& cmd = chosen(*app);
         if (!action)
             throw UsageError("missing command; usage: " + usageOf(cmd) + " (see " + pathOf(cmd) +

@@ -64,6 +64,11 @@ const BadInput kBadInput[] = {
     {"NumberIsTheWordHelp", {"sim", "call", "0", "help"}, "may hold only digits"},
     {"NumberIsDashH", {"sim", "call", "0", "-h"}, "may hold only digits"},
     {"NumberIsDashDashHelp", {"sim", "call", "0", "--help"}, "may hold only digits"},
+    {"HelpAfterTheLineCount", {"sim", "lines", "16", "--help"}, "too many arguments"},
+    {"DashHAfterTheLineCount", {"sim", "lines", "16", "-h"}, "too many arguments"},
+    {"WordHelpAfterTheLineCount", {"sim", "lines", "16", "help"}, "too many arguments"},
+    {"HelpAfterTheNumber", {"sim", "call", "0", "123", "--help"}, "too many arguments"},
+    {"HelpAfterTheEndOfOptions", {"sim", "lines", "--", "16", "--help"}, "too many arguments"},
     {"LinesThree", {"sim", "lines", "3"}, "1, 2, 4 or 16 lines"},
     {"LinesZero", {"sim", "lines", "0"}, "1, 2, 4 or 16 lines"},
     {"LinesWord", {"sim", "lines", "four"}, "1, 2, 4 or 16 lines"},
@@ -142,22 +147,24 @@ TEST_P(Help, PrintsUsageAndChangesNothing)
     EXPECT_EQ(state(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, Help,
-                         ::testing::Values(std::vector<std::string>{"--help"},
-                                           std::vector<std::string>{"-h"},
-                                           std::vector<std::string>{"sim", "--help"},
-                                           std::vector<std::string>{"sim", "call", "--help"},
-                                           std::vector<std::string>{"sim", "unplug", "--help"},
-                                           std::vector<std::string>{"sim", "plug", "--help"},
-                                           std::vector<std::string>{"sim", "lines", "--help"},
-                                           std::vector<std::string>{"sim", "demo", "--help"},
-                                           std::vector<std::string>{"sim", "status", "--help"},
-                                           std::vector<std::string>{"monitor", "--help"},
-                                           std::vector<std::string>{"status", "--help"},
-                                           std::vector<std::string>{"decode", "--help"},
-                                           std::vector<std::string>{"help"},
-                                           std::vector<std::string>{"sim", "help"},
-                                           std::vector<std::string>{"sim", "call", "help"}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Help,
+    ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+                      std::vector<std::string>{"sim", "--help"},
+                      std::vector<std::string>{"sim", "call", "--help"},
+                      std::vector<std::string>{"sim", "unplug", "--help"},
+                      std::vector<std::string>{"sim", "plug", "--help"},
+                      std::vector<std::string>{"sim", "lines", "--help"},
+                      std::vector<std::string>{"sim", "demo", "--help"},
+                      std::vector<std::string>{"sim", "demo", "--count", "3", "--help"},
+                      std::vector<std::string>{"sim", "status", "--help"},
+                      std::vector<std::string>{"monitor", "--help"},
+                      std::vector<std::string>{"status", "--help"},
+                      std::vector<std::string>{"decode", "--help"},
+                      std::vector<std::string>{"decode", "--json", "-h"},
+                      std::vector<std::string>{"sim", "lines", "--help", "16"},
+                      std::vector<std::string>{"help"}, std::vector<std::string>{"sim", "help"},
+                      std::vector<std::string>{"sim", "call", "help"}));
 
 TEST_F(Command, VersionIsTheKitsVersion)
 {

@@ -10,18 +10,27 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cidbox::sim {
 namespace {
 
 constexpr const char* kFileName = "sim-box";
+// A state file being made has a name with this prefix until it is renamed
+// into place; its maker holds its flock all that time.
+constexpr std::string_view kTempPrefix = "sim-box.new-";
+// Making one takes milliseconds: one this old whose lock no one holds was
+// left by a process killed before it could rename it.
+constexpr time_t kStaleTempSeconds = 60;
 
 uint64_t randomWord()
 {
@@ -145,13 +154,50 @@ struct Opened {
 
 enum class Place { IfAbsent, Replace };
 
+// Removes the half-made state files that killed processes left behind: ours,
+// old, and with no live maker holding their lock.
+void removeStaleTemps(int dirFd)
+{
+    UniqueFd listFd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listFd ? ::fdopendir(listFd.get()) : nullptr;
+    if (dir == nullptr)
+        return;
+    listFd.release(); // closedir closes it
+    std::vector<std::string> names;
+    // Only this thread reads this directory stream.
+    while (const dirent* e = ::readdir(dir)) // NOLINT(concurrency-mt-unsafe)
+        if (std::string_view(e->d_name).starts_with(kTempPrefix))
+            names.emplace_back(e->d_name);
+    ::closedir(dir);
+    if (names.empty())
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (const std::string& name : names) {
+        UniqueFd fd(::openat(dirFd, name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now.tv_sec - st.st_mtim.tv_sec < kStaleTempSeconds)
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // its maker still runs
+        // Still the file that was checked, under the same name.
+        struct stat named {};
+        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+}
+
 // Makes a state file under a name of its own, sized, reserved and holding
 // an empty box, and only then puts it in place: no process ever sees a
 // state file half made. *exists tells that IfAbsent found one there.
 std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place, bool* exists,
                                 std::string* error)
 {
-    const std::string tmp = std::string(kFileName) + ".new-" + hex(randomWord());
+    removeStaleTemps(dirFd);
+    const std::string tmp = std::string(kTempPrefix) + hex(randomWord());
     UniqueFd fd(
         ::openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     fd.aboveStdio();
@@ -159,6 +205,9 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         *error = "cannot create the state file " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
+    // Held until the file is in place: a lock no one holds marks a
+    // half-made file whose maker is gone.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
     auto drop = [&](std::string why) -> std::optional<Opened> {
         ::unlinkat(dirFd, tmp.c_str(), 0);
         *error = std::move(why);
@@ -186,6 +235,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         *exists = errno == EEXIST;
         return drop("cannot put the state file " + path + " in place: " + errnoText(errno));
     }
+    ::flock(fd.get(), LOCK_UN);
     Opened o{std::move(fd), std::move(map), {}};
     if (::fstat(o.fd.get(), &o.st) != 0) {
         *error = "cannot examine " + path + ": " + errnoText(errno);

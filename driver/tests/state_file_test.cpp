@@ -7,6 +7,7 @@
 #include "box_fixture.h"
 #include "root_fixtures.h"
 
+#include "core/unique_fd.h"
 #include "sim/sim_layout.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <regex>
 #include <sys/file.h>
@@ -162,6 +165,93 @@ TEST_P(HardLink, IsRefusedAndTheOtherFileIsKept)
 INSTANTIATE_TEST_SUITE_P(Links, HardLink,
                          ::testing::Values(LinkCase{"PlantedOverAnotherFile", false},
                                            LinkCase{"SecondNameOfTheBox", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- half-made state files of killed makers ---------------------------------
+
+struct LeftoverCase {
+    const char* name;
+    const char* file; // in the state folder
+    int ageSeconds;   // since it was last written
+    bool makerRuns;   // a live process holds its lock, as its maker does
+    bool otherOwner;  // root only: it belongs to a throwaway user
+    bool symlink;     // a symbolic link to a file of the user's
+    bool removed;
+};
+
+const LeftoverCase kLeftovers[] = {
+    {"OldAndUnlocked", "sim-box.new-00000000deadbeef", 3600, false, false, false, true},
+    {"OldAndUnlockedEmpty", "sim-box.new-1", 120, false, false, false, true},
+    {"BeingMadeNow", "sim-box.new-00000000cafe0001", 0, false, false, false, false},
+    {"OldButItsMakerRuns", "sim-box.new-00000000cafe0002", 3600, true, false, false, false},
+    {"OldButAnotherUsers", "sim-box.new-00000000cafe0003", 3600, false, true, false, false},
+    {"OldSymbolicLink", "sim-box.new-00000000cafe0004", 3600, false, false, true, false},
+    {"OldFileOfAnotherName", "sim-box.old", 3600, false, false, false, false},
+};
+
+class Leftover : public ::testing::TestWithParam<LeftoverCase> {
+protected:
+    BoxEnv box;
+};
+
+// A process killed between making a state file and renaming it into place
+// leaves the half-made file; the next one to make a state file removes it,
+// and nothing a live maker or another user still owns.
+TEST_P(Leftover, IsRemovedAtTheNextCreateOnlyWhenStale)
+{
+    const LeftoverCase& c = GetParam();
+    std::unique_ptr<OtherUser> other;
+    if (c.otherOwner && !(other = OtherUser::make()))
+        GTEST_SKIP() << "needs root to make a throwaway user";
+    const std::string dir = box.runtime + "/cidbox";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string path = dir + "/" + c.file;
+    const std::string target = box.tmp + "/precious";
+    writeFile(target, "the user's own file\n");
+    if (c.symlink) {
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    } else {
+        writeFile(path, std::string(4096, 'x'));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    if (other) {
+        ASSERT_EQ(::lchown(path.c_str(), other->uid, other->gid), 0);
+    }
+    timespec when[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &when[0]);
+    when[0].tv_sec -= c.ageSeconds;
+    when[1] = when[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+    cidbox::UniqueFd holder;
+    if (c.makerRuns) {
+        holder.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(holder);
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    }
+
+    auto r = box.cidbox({"sim", "call", "0", "123"}); // makes the state file
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.removed) << c.file;
+    EXPECT_EQ(readFile(target), "the user's own file\n");
+    // The box made beside it works, and no other half-made file is left.
+    EXPECT_EQ(statOf(box.statePath()).st_nlink, 1u);
+    auto probe = box.probe();
+    EXPECT_EQ(probe->cmd("init"), "0");
+    ASSERT_EQ(box.cidbox({"sim", "call", "1", "456"}).status, 0);
+    EXPECT_EQ(probe->cmd("recv 1"), "3 456");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"sim-box"};
+    if (!c.removed)
+        want.emplace_back(c.file);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Leftover, ::testing::ValuesIn(kLeftovers),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- a full file system ------------------------------------------------------
