@@ -27,7 +27,10 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# Each wait ends at its event; the bounds are for a loaded machine running
+# a sanitizer build.
+deadline=$((SECONDS + 30))
+while [ ! -s "$work/display" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb started"; finish; }
 export DISPLAY=:$(head -n1 "$work/display")
 
@@ -38,7 +41,8 @@ for prog in "${apps[@]}"; do
   pid=$!
   pids+=($pid)
   got=
-  for _ in $(seq 100); do
+  deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ] && kill -0 $pid 2>/dev/null; do
     for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do
       got=$(xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
       [ -n "$got" ] && break 2

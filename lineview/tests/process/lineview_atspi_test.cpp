@@ -25,6 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kApp = "lineview"; // Qt names the application after the program
+// How long an awaited window, text or exit may take: each wait ends at its
+// event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
 const std::string kCaption = "4路主叫号码接收盒演示程序 - VB环境";
 
 bool localeAvailable(const char* name)
@@ -49,7 +52,7 @@ protected:
     void cidbox(std::vector<std::string> args)
     {
         Process command = env->start(binDir() / "cidbox", std::move(args));
-        const auto status = command.waitExit(10s);
+        const auto status = command.waitExit(kPatience);
         ASSERT_TRUE(status && status->ok()) << command.stderrText();
     }
 
@@ -58,7 +61,7 @@ protected:
     {
         return session
             ->waitForTree(
-                kApp, [&](const AccessibleNode& tree) { return tree.find(match); }, 10s)
+                kApp, [&](const AccessibleNode& tree) { return tree.find(match); }, kPatience)
             .has_value();
     }
 
@@ -69,12 +72,12 @@ protected:
 
     void closeForm(Process& program, bool expectOk)
     {
-        auto form = findWindow(display(), kCaption, 10s);
+        auto form = findWindow(display(), kCaption, kPatience);
         ASSERT_TRUE(form);
         ASSERT_TRUE(closeWindow(display(), *form));
         if (!expectOk)
             return;
-        auto status = program.waitExit(10s);
+        auto status = program.waitExit(kPatience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->ok()) << status->describe() << "\n" << program.stderrText();
     }
@@ -152,17 +155,17 @@ TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
 {
     env->useLibDir(withoutLibDir("BX_Free"));
     Process program = session->start(*env, binDir() / "lineview");
-    ASSERT_TRUE(findWindow(display(), kCaption, 10s)) << program.stderrText();
+    ASSERT_TRUE(findWindow(display(), kCaption, kPatience)) << program.stderrText();
     closeForm(program, false);
 
     EXPECT_TRUE(shows([](const AccessibleNode& n) {
         return n.name.find("BX_Free") != std::string::npos &&
                n.name.find("libcidbox.so.1") != std::string::npos;
     })) << session->dumpJson(kApp);
-    auto message = findWindow(display(), "lineview", 10s);
+    auto message = findWindow(display(), "lineview", kPatience);
     ASSERT_TRUE(message);
     ASSERT_TRUE(closeWindow(display(), *message));
-    auto status = program.waitExit(10s);
+    auto status = program.waitExit(kPatience);
     ASSERT_TRUE(status) << "still running after the message was dismissed";
     EXPECT_TRUE(status->exited() && status->code != 0) << status->describe();
     EXPECT_EQ(env->log().count("BX_Free"), 0U); // the variant has none to log

@@ -27,6 +27,9 @@ namespace {
 const std::string kMainTitle = "LX1/2/4 路主叫号码接收盒测试 V1.01";
 constexpr int kStatusBarHeight = 27;
 constexpr int kPanel1Left = 200;
+// How long an awaited window, text or call may take: each wait ends at its
+// event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
 
 void xdotool(const std::string& display, std::vector<std::string> args)
 {
@@ -34,7 +37,7 @@ void xdotool(const std::string& display, std::vector<std::string> args)
     env.set("DISPLAY", display);
     args.insert(args.begin(), "xdotool");
     Process p(args, env);
-    const auto st = p.waitExit(10s);
+    const auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st && st->ok()) << p.stderrText();
 }
 
@@ -69,9 +72,9 @@ TEST_P(RadioGroupKeys, ArrowsMoveTheCheckThatTheButtonApplies)
 {
     const KeysCase& c = GetParam();
     Process p = env_.start(binDir() / "Test");
-    const auto win = findWindow(display(), kMainTitle, 15s);
+    const auto win = findWindow(display(), kMainTitle, kPatience);
     ASSERT_TRUE(win) << p.stderrText();
-    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 1, 15s)) << p.stderrText();
+    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 1, kPatience)) << p.stderrText();
     const auto g = geometry(display(), *win);
     ASSERT_TRUE(g);
 
@@ -84,7 +87,7 @@ TEST_P(RadioGroupKeys, ArrowsMoveTheCheckThatTheButtonApplies)
     keys.insert(keys.end(), {"Tab", "space"});
     ASSERT_TRUE(sendKeys(display(), *win, keys));
 
-    ASSERT_TRUE(env_.log().waitForCount("BX_SetType", 2, 10s)) << env_.log().text();
+    ASSERT_TRUE(env_.log().waitForCount("BX_SetType", 2, kPatience)) << env_.log().text();
     const auto setTypes = env_.log().only("BX_SetType");
     EXPECT_EQ(setTypes.front().arg, 4);
     EXPECT_EQ(setTypes.back().arg, c.type) << env_.log().text();
@@ -169,11 +172,12 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
                                  "verify_asan_link_order=0");
     AtSpiSession session;
     Process p = session.start(env_, binDir() / "Test");
-    const auto win = findWindow(display(), kMainTitle, 15s);
+    const auto win = findWindow(display(), kMainTitle, kPatience);
     ASSERT_TRUE(win) << p.stderrText();
     const std::string expected = std::string("     时间：") + c.shown;
     ASSERT_TRUE(session.waitForTree(
-        "Test", [&](const AccessibleNode& t) { return t.findByName(expected) != nullptr; }, 15s))
+        "Test", [&](const AccessibleNode& t) { return t.findByName(expected) != nullptr; },
+        kPatience))
         << session.dumpJson("Test") << p.stderrText();
 
     TempDir dir("clock");
@@ -190,7 +194,7 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
             atDesign = design ? panel1Text(*design) : TextExtent{};
             return atDesign.right > 0;
         },
-        10s));
+        kPatience));
     EXPECT_LE(atDesign.right, static_cast<int>(g->width) - 3)
         << "the text reaches the right bevel of panel 1";
 
@@ -205,7 +209,7 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
             atWide = panel1Text(*wide);
             return atWide.right > 0;
         },
-        10s));
+        kPatience));
     EXPECT_EQ(atDesign.left, atWide.left);
     EXPECT_EQ(atDesign.right, atWide.right) << c.locale << ": the text is cut at the design width";
 }
