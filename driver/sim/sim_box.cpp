@@ -164,8 +164,7 @@ void removeStaleTemps(int dirFd)
         return;
     listFd.release(); // closedir closes it
     std::vector<std::string> names;
-    // Only this thread reads this directory stream.
-    while (const dirent* e = ::readdir(dir)) // NOLINT(concurrency-mt-unsafe)
+    while (const dirent* e = ::readdir(dir))
         if (std::string_view(e->d_name).starts_with(kTempPrefix))
             names.emplace_back(e->d_name);
     ::closedir(dir);
