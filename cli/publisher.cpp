@@ -5,6 +5,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cidbox::cli {
@@ -60,7 +61,7 @@ int Publisher::send(const std::string& topic, const std::string& payload, bool r
 void Publisher::sendState()
 {
     if (const int mid = send(options_.box.stateTopic(), mqtt::encodeState(state_), true))
-        inFlight_[mid] = 0;
+        inFlight_[mid] = mqtt::CallMessage{};
 }
 
 void Publisher::sendDiscovery()
@@ -70,14 +71,14 @@ void Publisher::sendDiscovery()
     for (const auto& [topic, payload] :
          discoveryConfigs(options_.box, state_.lines, discoveredLines_))
         if (const int mid = send(topic, payload, true))
-            inFlight_[mid] = 0;
+            inFlight_[mid] = mqtt::CallMessage{};
     discoveredLines_ = state_.lines;
 }
 
 void Publisher::sendCall(const mqtt::CallMessage& c)
 {
     if (const int mid = send(options_.box.callTopic(c.line), mqtt::encodeCall(c), false))
-        inFlight_[mid] = c.seq;
+        inFlight_[mid] = c;
 }
 
 void Publisher::setState(int lines, const std::vector<bool>& errors)
@@ -117,9 +118,21 @@ void Publisher::onConnect(int rc, const std::string& why)
     inFlight_.clear();
     sendState();
     sendDiscovery();
-    // Every call not yet acknowledged goes out again, oldest first; readers
-    // know a call they already have by its sequence number.
-    for (const auto& c : outbox_.pending())
+    // Every call not yet acknowledged goes out again, and so do those the
+    // broker took shortly before the connection was lost (it may have died
+    // before it saved them), all in sequence order; readers know a call
+    // they already have by its sequence number.
+    std::vector<mqtt::CallMessage> calls = outbox_.pending();
+    if (lostAt_) {
+        for (const auto& [at, c] : ackedCalls_)
+            if (at + kReplayWindow >= *lostAt_)
+                calls.push_back(c);
+        std::sort(calls.begin(), calls.end(),
+                  [](const auto& a, const auto& b) { return a.seq < b.seq; });
+    }
+    ackedCalls_.clear();
+    lostAt_.reset();
+    for (const auto& c : calls)
         sendCall(c);
 }
 
@@ -131,6 +144,8 @@ void Publisher::onDisconnect(const std::string& why)
         say("lost the broker: " + why + "; calls wait in the outbox");
     else if (lastSaid_.find("refused") == std::string::npos)
         say(why + "; trying again (calls wait in the outbox)");
+    if (connected_ && !lostAt_)
+        lostAt_ = std::chrono::steady_clock::now();
     connected_ = false;
     acked_.notify_all();
 }
@@ -141,13 +156,18 @@ void Publisher::onPublish(int mid, int reason)
     const auto it = inFlight_.find(mid);
     if (it == inFlight_.end())
         return;
-    const uint64_t seq = it->second;
+    mqtt::CallMessage call = std::move(it->second);
     inFlight_.erase(it);
     if (reason >= 0x80) {
         say("the broker does not let this publisher write to " + options_.box.prefix + "/" +
             options_.box.name + "/... (" + mosquitto_reason_string(reason) + "); check its ACL");
-    } else if (seq != 0) {
-        outbox_.acknowledge(seq);
+    } else if (call.seq != 0) {
+        outbox_.acknowledge(call.seq);
+        const auto now = std::chrono::steady_clock::now();
+        while (!ackedCalls_.empty() && (ackedCalls_.size() >= kReplayBound ||
+                                        ackedCalls_.front().first + kReplayWindow < now))
+            ackedCalls_.pop_front();
+        ackedCalls_.emplace_back(now, std::move(call));
     }
     acked_.notify_all();
 }

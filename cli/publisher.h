@@ -4,6 +4,12 @@
 // offline), each call from the outbox at QoS 1, and Home Assistant's
 // discovery config. Calls go out in sequence order; a call leaves the
 // outbox only when the broker has acknowledged it.
+//
+// A broker that dies (SIGKILL, power) loses what it acknowledged since it
+// last saved its state. So calls the broker acknowledged in the
+// kReplayWindow before a lost connection are sent once more, with the
+// waiting ones, when it is back; readers know them by their sequence
+// numbers and take each call once.
 #pragma once
 
 #include "mqtt/connection.h"
@@ -12,12 +18,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace cidbox::cli {
+
+// Calls acknowledged this long before a lost connection go out again.
+inline constexpr auto kReplayWindow = std::chrono::seconds(10);
+// At most this many of them are kept.
+inline constexpr size_t kReplayBound = 20000;
 
 struct PublisherOptions {
     mqtt::BoxAddress box;
@@ -60,7 +73,10 @@ private:
     bool stopping_ = false;
     mqtt::StateMessage state_;
     int discoveredLines_ = 0;
-    std::map<int, uint64_t> inFlight_; // mid -> call sequence number (0: not a call)
+    std::map<int, mqtt::CallMessage> inFlight_; // mid -> call (seq 0: not a call)
+    // Calls the broker acknowledged, oldest first, with when it did.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, mqtt::CallMessage>> ackedCalls_;
+    std::optional<std::chrono::steady_clock::time_point> lostAt_;
     std::string lastSaid_;
 };
 

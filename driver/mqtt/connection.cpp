@@ -82,7 +82,18 @@ bool Connection::start(std::string* why)
         *why = std::string("cannot make an MQTT client: ") + std::strerror(errno);
         return false;
     }
+    if (!configure(why))
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+bool Connection::configure(std::string* why)
+{
     mosquitto_threaded_set(mosq_, true);
+    // Each call is a small message of its own: Nagle's algorithm would hold
+    // it back for the acknowledgement of the one before (tens of ms).
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (options_.mqtt5)
         mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     if (!options_.settings.username.empty())
@@ -139,8 +150,22 @@ bool Connection::start(std::string* why)
         mosq_, [](mosquitto*, void* obj, int mid, int reason, const mosquitto_property*) {
             self(obj)->events_.onPublish(mid, reason);
         });
-    thread_ = std::thread([this] { run(); });
     return true;
+}
+
+int Connection::connectAgain()
+{
+    if (!options_.cleanSession)
+        return mosquitto_reconnect_async(mosq_);
+    // A client with a clean session starts each connection afresh: the
+    // messages libmosquitto still holds from the last one would otherwise
+    // go out first, ahead of what the owner sends again in its own order.
+    std::string why;
+    if (mosquitto_reinitialise(mosq_, options_.clientId.c_str(), true, this) != MOSQ_ERR_SUCCESS ||
+        !configure(&why))
+        return MOSQ_ERR_NOMEM;
+    const BrokerAddress& b = options_.broker;
+    return mosquitto_connect_async(mosq_, b.host.c_str(), b.port, kKeepAliveSeconds);
 }
 
 void Connection::stop()
@@ -186,7 +211,7 @@ void Connection::run()
         if (stopping_)
             break;
         delay = std::min<std::chrono::milliseconds>(delay * 2, kMaxBackOff);
-        rc = mosquitto_reconnect_async(mosq_);
+        rc = connectAgain();
         if (rc != MOSQ_ERR_SUCCESS)
             events_.onDisconnect("cannot reach the broker " + b.url() + " (" + errorText(rc) + ")");
     }

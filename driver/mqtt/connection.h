@@ -59,10 +59,13 @@ public:
     // Sends DISCONNECT (the last will is then not sent), ends the thread.
     void stop();
 
-    // For publishing and subscribing from any thread.
+    // For publishing and subscribing from any thread; with a clean session
+    // only while connected (the client is made afresh for each connection).
     mosquitto* handle() { return mosq_; }
 
 private:
+    bool configure(std::string* why); // options, TLS, last will, callbacks
+    int connectAgain();
     void run();
 
     ConnectionOptions options_;

@@ -27,29 +27,22 @@ namespace cidbox {
 namespace mqtt {
 namespace {
 
-// Sequence numbers remembered per line to recognise a call sent again.
-constexpr size_t kSeenDepth = 256;
 // The status file is written at most this often.
 constexpr auto kStatusInterval = std::chrono::milliseconds(200);
 
+// A box's publisher numbers its calls in the order it sends them, and the
+// broker keeps that order on each topic: a call whose number is not above
+// the last one taken on its line has been taken before (a call sent again
+// after a reconnect, or a broker's saved copy), and is never given twice.
 struct LineQueue {
     std::deque<std::string> numbers;
-    std::deque<uint64_t> seen; // newest last
-    uint64_t maxSeen = 0;
+    uint64_t lastSeq = 0;
 
-    // False when this sequence number was taken before.
     bool firstTime(uint64_t seq)
     {
-        if (seq <= maxSeen) {
-            for (uint64_t s : seen)
-                if (s == seq)
-                    return false;
-        }
-        seen.push_back(seq);
-        if (seen.size() > kSeenDepth)
-            seen.pop_front();
-        if (seq > maxSeen)
-            maxSeen = seq;
+        if (seq <= lastSeq)
+            return false;
+        lastSeq = seq;
         return true;
     }
 };
@@ -74,6 +67,7 @@ public:
             fresh.url = box_.url();
             status_ = fresh;
             refused_ = false;
+            unreachable_ = false;
         }
         std::string why;
         auto settings = readClientSettings(&why);
@@ -94,10 +88,14 @@ public:
         }
         startStatusThread();
         // Wait a little for the broker and the retained state, so that the
-        // programs' first BX_GetCount already has the box's line count.
+        // programs' first BX_GetCount already has the box's line count; not
+        // when the broker cannot be reached or refuses us.
         std::unique_lock lock(m_);
-        ready_.wait_for(lock, kInitWait,
-                        [this] { return (status_.subscribed && status_.stateKnown) || refused_; });
+        initWaiting_ = true;
+        ready_.wait_for(lock, kInitWait, [this] {
+            return (status_.subscribed && status_.stateKnown) || refused_ || unreachable_;
+        });
+        initWaiting_ = false;
         if (status_.subscribed && !status_.stateKnown) {
             // Brokers grant a subscription their ACL forbids and then send nothing.
             status_.error =
@@ -198,6 +196,8 @@ private:
     void onDisconnect(const std::string& why) override
     {
         std::lock_guard lock(m_);
+        if (!status_.connected)
+            unreachable_ = true; // no broker answered this attempt
         status_.connected = false;
         status_.subscribed = false;
         if (!refused_ || status_.error.empty())
@@ -277,12 +277,16 @@ private:
         return false;
     }
 
-    // Under m_.
+    // Under m_. Wakes the threads that wait for it, and only those: a
+    // reader takes many calls a second.
     void changed()
     {
-        dirty_ = true;
-        ready_.notify_all();
-        statusCv_.notify_all();
+        if (initWaiting_)
+            ready_.notify_all();
+        if (!dirty_) {
+            dirty_ = true;
+            statusCv_.notify_all();
+        }
     }
 
     void startStatusThread()
@@ -327,6 +331,8 @@ private:
     std::condition_variable statusCv_;
     ReaderStatus status_;
     bool refused_ = false;
+    bool unreachable_ = false; // a connection attempt failed
+    bool initWaiting_ = false; // init() waits on ready_
     bool dirty_ = false;
     bool statusStop_ = false;
     std::array<LineQueue, kMaxLines> queues_;

@@ -5,8 +5,12 @@
 #include <cidbox_test/wait.h>
 
 #include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +56,35 @@ bool accepts(int port)
     return ok;
 }
 
+// True when process `pid` itself holds the socket listening on loopback
+// `port`: another test's broker may have taken a port this one was given
+// (the port is free when it is picked, not when mosquitto binds it).
+bool listensOn(int pid, int port)
+{
+    std::set<std::string> inodes;
+    std::ifstream tcp("/proc/net/tcp");
+    std::string text;
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::getline(tcp, text); // the heading
+    while (std::getline(tcp, text)) {
+        std::istringstream words(text);
+        std::string slot, localAddr, remote, st, queues, timer, retr, uid, timeout, inode;
+        if (words >> slot >> localAddr >> remote >> st >> queues >> timer >> retr >> uid >>
+                timeout >> inode &&
+            localAddr == local && st == "0A")
+            inodes.insert("socket:[" + inode + "]");
+    }
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), ec);
+        if (!ec && inodes.count(target.string()) != 0)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> clientArgs(const Broker& b)
 {
     return {"-h", "127.0.0.1", "-p", std::to_string(b.port())};
@@ -69,7 +102,7 @@ Broker::Broker(BrokerConfig config) : config_(std::move(config)), dir_("mqtt-bro
     std::string conf;
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = freePort();
-        conf = "listener " + std::to_string(port_) + " 127.0.0.1\n";
+        conf = "listener " + std::to_string(port_) + " 127.0.0.1\nset_tcp_nodelay true\n";
         // Started as root, mosquitto would become the user "mosquitto", who
         // may not read this test's private folders.
         if (const passwd* pw = ::getpwuid(::geteuid()))
@@ -94,7 +127,7 @@ Broker::Broker(BrokerConfig config) : config_(std::move(config)), dir_("mqtt-bro
             conf += "acl_file " + dir_.write("acl", config_.acl).string() + "\n";
         if (config_.persistence)
             conf += "persistence true\npersistence_location " + dir_.makeDir("db").string() +
-                    "/\nautosave_interval 1\n";
+                    "/\nautosave_interval 5\n";
         else
             conf += "persistence false\n";
         conf += "log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\n";
@@ -122,12 +155,19 @@ void Broker::start()
     server_.emplace(
         std::vector<std::string>{"mosquitto", "-c", dir_.file("mosquitto.conf").string()},
         Environment::current());
-    const bool up =
-        cidbox::test::waitUntil([&] { return !server_->running() || accepts(port_); }, 20s);
+    const bool up = cidbox::test::waitUntil(
+        [&] { return !server_->running() || (accepts(port_) && listensOn(server_->pid(), port_)); },
+        20s);
     if (!up || !server_->running()) {
         dir_.write("last.log", server_->stderrText());
+        server_->kill();
         server_.reset();
     }
+}
+
+bool Broker::alive()
+{
+    return server_ && server_->running() && listensOn(server_->pid(), port_);
 }
 
 void Broker::stop()
@@ -162,6 +202,11 @@ void Broker::restart()
 std::string Broker::log() const
 {
     return dir_.read("all.log") + dir_.read("last.log") + (server_ ? server_->stderrText() : "");
+}
+
+std::string Broker::savedState() const
+{
+    return dir_.read("db/mosquitto.db");
 }
 
 std::string subscribe(const Broker& broker, const std::string& topic, int count,

@@ -17,8 +17,11 @@ namespace cidbox::mqtt::testing {
 struct BrokerConfig {
     std::map<std::string, std::string> users; // empty: anonymous clients allowed
     std::string acl;                          // the ACL file's text; empty: none
-    bool persistence = false;                 // sessions and retained messages kept over a restart
-    std::string caFile, certFile, keyFile;    // all set: the listener speaks TLS
+    // Sessions, their queued calls and retained messages kept over a
+    // restart, as the README recommends: saved on a clean stop and every
+    // 5 s.
+    bool persistence = false;
+    std::string caFile, certFile, keyFile; // all set: the listener speaks TLS
 };
 
 class Broker {
@@ -33,11 +36,15 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& scheme = "mqtt") const; // scheme://127.0.0.1:PORT
     int pid() const { return server_ ? server_->pid() : -1; }
+    // Still running, and still the one listening on port().
+    bool alive();
 
     void stop();    // SIGTERM and wait: a clean stop that saves its state
     void kill();    // SIGKILL
     void restart(); // starts again on the same port; waits until it accepts
     std::string log() const;
+    // The broker's saved state as it is on disk ("" before its first save).
+    std::string savedState() const;
 
 private:
     void start();

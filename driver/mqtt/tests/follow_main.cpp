@@ -2,6 +2,7 @@
 // cidbox_mqtt_follow LIBRARY [--time]: a program reading the box as the
 // programs do (dlopen, BX_Init, BX_SetType 4, BX_GetCount), only every
 // millisecond. Prints, flushed at once:
+//   init MS          how long BX_Init took, in milliseconds
 //   count N          the line count, at the start and when it changes
 //   LINE NUMBER      a call (with --time: then CLOCK_MONOTONIC nanoseconds)
 //   error LINE       the poll began to stop at LINE (it answers -1)
@@ -59,7 +60,9 @@ int main(int argc, char** argv)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 
+    const long long initStart = nowNs();
     init();
+    std::printf("init %lld\n", (nowNs() - initStart) / 1'000'000);
     setType(4);
     int32_t lines = count();
     std::printf("count %d\n", lines);

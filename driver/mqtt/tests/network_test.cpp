@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <regex>
 #include <sys/stat.h>
 
@@ -59,6 +60,33 @@ std::optional<json> payloadOf(const std::string& subOutput, const std::string& t
                 return j;
         }
     return std::nullopt;
+}
+
+std::string statusOf(const Site& site)
+{
+    Process p = site.start({"status"});
+    p.waitExit(30s);
+    return p.stdoutText();
+}
+
+// Where two sets of calls part, for a failure message.
+std::string firstDifference(const std::map<int, std::vector<std::string>>& got,
+                            const std::map<int, std::vector<std::string>>& want)
+{
+    std::ostringstream out;
+    for (const auto& [line, numbers] : want) {
+        const auto it = got.find(line);
+        const std::vector<std::string> none;
+        const auto& have = it != got.end() ? it->second : none;
+        size_t i = 0;
+        while (i < numbers.size() && i < have.size() && numbers[i] == have[i])
+            ++i;
+        if (i < numbers.size() || i < have.size())
+            out << "line " << line << " parts at call " << i << " of " << numbers.size() << ": got "
+                << (i < have.size() ? have[i] : "nothing") << ", placed "
+                << (i < numbers.size() ? numbers[i] : "nothing") << "\n";
+    }
+    return out.str();
 }
 
 TEST(MqttEndToEnd, CallsStateAndErrorsReachAReaderOnAnotherMachine)
@@ -426,7 +454,25 @@ TEST(MqttTls, CallsGoThroughABrokerWithACertificateFromTheTestsCa)
     EXPECT_TRUE(plain.waitForStdout("error 0\n", 30s)) << plain.stdoutText();
 }
 
-TEST(MqttRestart, BrokerStoppedAndStartedDuringAThousandCallsLosesNone)
+// The broker ends during 1,000 calls, while the broker holds calls queued
+// for a reader that is held up (stopped), and comes back with the README's
+// config (persistence on, saved every 5 s): stopped, it saves everything;
+// killed, it loses what it took since its last save, which the publisher
+// sends again. Either way the running reader gets every call once, in
+// order, those queued for it and those of the outage included.
+struct BrokerEnd {
+    const char* name;
+    void (Broker::*end)();
+};
+
+void PrintTo(const BrokerEnd& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class MqttRestart : public ::testing::TestWithParam<BrokerEnd> {};
+
+TEST_P(MqttRestart, TheBrokerEndingDuringAThousandCallsLosesNone)
 {
     REQUIRE_BROKER();
     BrokerConfig c;
@@ -438,18 +484,27 @@ TEST(MqttRestart, BrokerStoppedAndStartedDuringAThousandCallsLosesNone)
     ASSERT_TRUE(waitConnected(pub)) << pub.stderrText();
     Process reader = office.follow(device(broker));
     ASSERT_TRUE(reader.waitForStdout("count 16\n", 30s)) << reader.stderrText();
+    // A reader the broker has not yet saved is unknown to it after a kill.
+    ASSERT_TRUE(cidbox::test::waitUntil(
+        [&] { return broker.savedState().find("cidbox-read-") != std::string::npos; }, 30s));
 
     // Paced so that the calls of the outage, sent at once when the broker
     // is back, stay within the 32 a reader keeps per line.
     Process demo = shop.start({"sim", "demo", "--interval", "0.005", "--count", "1000"});
+    const auto placedNow = [&] { return total(callsOfDemo(demo.stdoutText())); };
     ASSERT_TRUE(cidbox::test::waitUntil([&] { return total(callsOf(reader.stdoutText())) >= 200; },
                                         60s, 1ms));
-    broker.stop();
-    const size_t before = total(callsOf(reader.stdoutText()));
-    const size_t placedBefore = total(callsOfDemo(demo.stdoutText()));
+    ASSERT_EQ(::kill(reader.pid(), SIGSTOP), 0);
+    const size_t placedAtStop = placedNow();
+    ASSERT_TRUE(
+        cidbox::test::waitUntil([&] { return placedNow() >= placedAtStop + 100; }, 60s, 1ms));
+    (broker.*GetParam().end)();
+    ASSERT_EQ(::kill(reader.pid(), SIGCONT), 0);
+    const size_t placedBefore = placedNow();
     EXPECT_TRUE(reader.waitForStdout("error 0\n", 30s)) << reader.stdoutText();
-    ASSERT_TRUE(cidbox::test::waitUntil(
-        [&] { return total(callsOfDemo(demo.stdoutText())) >= placedBefore + 50; }, 60s, 1ms));
+    const size_t before = total(callsOf(reader.stdoutText()));
+    ASSERT_TRUE(
+        cidbox::test::waitUntil([&] { return placedNow() >= placedBefore + 50; }, 60s, 1ms));
     broker.restart();
     ASSERT_TRUE(demo.waitExit(120s));
     const auto placed = callsOfDemo(demo.stdoutText());
@@ -457,13 +512,19 @@ TEST(MqttRestart, BrokerStoppedAndStartedDuringAThousandCallsLosesNone)
     EXPECT_TRUE(
         cidbox::test::waitUntil([&] { return total(callsOf(reader.stdoutText())) >= 1000; }, 90s))
         << total(callsOf(reader.stdoutText())) << " calls read; " << pub.stderrText()
-        << broker.log();
+        << broker.log() << statusOf(office);
     EXPECT_LT(before, 1000u);
-    EXPECT_EQ(callsOf(reader.stdoutText()), placed);
+    EXPECT_EQ(callsOf(reader.stdoutText()), placed)
+        << firstDifference(callsOf(reader.stdoutText()), placed);
     EXPECT_EQ(reader.stdoutText().find("OVERFLOW"), std::string::npos);
 }
 
-TEST(MqttRestart, ThePublisherKilledLeavesItsLastWillAndARestartGoesOn)
+INSTANTIATE_TEST_SUITE_P(Broker, MqttRestart,
+                         ::testing::Values(BrokerEnd{"Stopped", &Broker::stop},
+                                           BrokerEnd{"Killed", &Broker::kill}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MqttPublisherRestart, ThePublisherKilledLeavesItsLastWillAndARestartGoesOn)
 {
     REQUIRE_BROKER();
     Broker broker;
@@ -502,7 +563,7 @@ TEST(MqttRestart, ThePublisherKilledLeavesItsLastWillAndARestartGoesOn)
     EXPECT_EQ(after->at("online"), false);
 }
 
-TEST(MqttRestart, ABrokerThatIsNotThereYetIsReachedLater)
+TEST(MqttReconnect, ABrokerThatIsNotThereYetIsReachedLater)
 {
     REQUIRE_BROKER();
     Broker broker;
@@ -511,6 +572,12 @@ TEST(MqttRestart, ABrokerThatIsNotThereYetIsReachedLater)
     Site shop, office;
     Process reader = office.follow("mqtt://127.0.0.1:" + std::to_string(port) + "/cidbox/shop");
     ASSERT_TRUE(reader.waitForStdout("count 1\n", 30s));
+    // A program starts at once when no broker answers: BX_Init does not
+    // sit out its wait for the box's state (2 s).
+    std::smatch init;
+    const std::string out = reader.stdoutText();
+    ASSERT_TRUE(std::regex_search(out, init, std::regex("init ([0-9]+)\n"))) << out;
+    EXPECT_LT(std::stoi(init[1]), 2000) << out;
     EXPECT_TRUE(reader.waitForStdout("error 0\n", 30s));
     Process pub = shop.start(
         {"publish", "--broker", "mqtt://127.0.0.1:" + std::to_string(port), "--box", "shop"});
