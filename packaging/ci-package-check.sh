@@ -129,9 +129,24 @@ done
 
 # --- the package split -------------------------------------------------------------
 lib=usr/lib/$multiarch
-check "libcidbox1 holds /$lib/libcidbox.so.1 and nothing of the other packages" \
+check "libcidbox1 holds /$lib/libcidbox.so.1, its modules and nothing of the other packages" \
   bash -c "test -L '$work/tree/libcidbox1/$lib/libcidbox.so.1' &&
-           test -z \"\$(find '$work/tree/libcidbox1' ! -type d | grep -v -e '/$lib/libcidbox.so.1' -e /usr/share/doc/ -e /usr/share/lintian/)\""
+           test -z \"\$(find '$work/tree/libcidbox1' ! -type d | grep -v -e '/$lib/libcidbox.so.1' \
+                       -e '/$lib/cidbox/cidbox-audio.so\$' -e '/$lib/cidbox/cidbox-mqtt.so\$' \
+                       -e /usr/share/doc/ -e /usr/share/lintian/)\""
+# The audio and network backends are private modules, loaded only for their
+# settings; dh_shlibdeps finds what they need, so libcidbox1 depends on it.
+for module in audio mqtt; do
+  check "libcidbox1 holds its module /$lib/cidbox/cidbox-$module.so" \
+    test -f "$work/tree/libcidbox1/$lib/cidbox/cidbox-$module.so"
+done
+for dep in libasound2 libsndfile1 libmosquitto1; do
+  check "libcidbox1 depends on $dep (for a module)" \
+    bash -c "dpkg-deb -f '${deb[libcidbox1]}' Depends | grep -qw '$dep'"
+done
+check "libcidbox.so.1 itself needs none of the modules' libraries" \
+  bash -c "! readelf -d '$work/tree/libcidbox1/$lib/libcidbox.so.1' | grep NEEDED |
+             grep -q -e libasound -e libsndfile -e libmosquitto -e libssl -e libcrypto"
 check "libcidbox1 declares its library (symbols and shlibs files)" \
   test -f "$work/control/libcidbox1/symbols" -a -f "$work/control/libcidbox1/shlibs"
 check "libcidbox1 runs ldconfig through a trigger" \
@@ -302,8 +317,25 @@ for prog in Test dial lineview; do
   done
   [ -n "$shown" ] || cat "$work/$prog.log"
   check "/usr/bin/$prog shows its window with /$lib/libcidbox.so.1 loaded" test -n "$shown"
+  check "/usr/bin/$prog on the simulated box maps no ALSA, libsndfile, libmosquitto or OpenSSL" \
+    bash -c "test -n '$shown' && ! grep -q -e libasound -e libsndfile -e libmosquitto -e libssl \
+               -e libcrypto -e /cidbox/cidbox- /proc/$pid/maps"
   kill $pid 2>/dev/null; wait $pid 2>/dev/null
 done
+# An audio setting loads the installed audio module into the program.
+env "${box_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb CIDBOX_DEVICE="audio:file:$work/none.wav" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" /usr/bin/dial >"$work/dial-audio.log" 2>&1 &
+pid=$!
+pids+=($pid)
+loaded=
+for _ in $(seq 300); do
+  kill -0 $pid 2>/dev/null || break
+  grep -q "/$lib/cidbox/cidbox-audio.so" "/proc/$pid/maps" 2>/dev/null && { loaded=1; break; }
+  sleep 0.1
+done
+[ -n "$loaded" ] || cat "$work/dial-audio.log"
+check "/usr/bin/dial with an audio: setting loads /$lib/cidbox/cidbox-audio.so" test -n "$loaded"
+kill $pid 2>/dev/null; wait $pid 2>/dev/null
 cache=/usr/share/icons/hicolor/icon-theme.cache
 if [ -f "$cache" ]; then
   for prog in Test dial lineview; do

@@ -1,26 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "backend_select.h"
 
-#include "audio/audio_backend.h"
 #include "diag.h"
 #include "missing_backend.h"
 #include "modem/modem_backend.h"
-#include "mqtt/mqtt_backend.h"
+#include "module_loader.h"
 #include "sim/sim_backend.h"
-#include "state_dir.h"
-
-#include <unistd.h>
 
 namespace cidbox {
-
-std::string runtimeFolder()
-{
-    std::string error;
-    auto dir = openStateDir([](const std::string&) {}, &error);
-    if (!dir)
-        return {};
-    return dir->path; // the descriptor closes with dir
-}
 
 std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)
 {
@@ -30,9 +17,9 @@ std::unique_ptr<Backend> makeBackend(const DeviceSetting& setting)
     case DeviceSetting::Kind::Modem:
         return makeModemBackend(setting.modemPaths);
     case DeviceSetting::Kind::Audio:
-        return makeAudioBackend(setting.audioSources, runtimeFolder());
+        return makeModuleBackend("audio", setting, runtimeFolder());
     case DeviceSetting::Kind::Mqtt:
-        return makeMqttBackend(setting.mqttBox, runtimeFolder());
+        return makeModuleBackend("mqtt", setting, runtimeFolder());
     case DeviceSetting::Kind::Invalid:
         break;
     }

@@ -173,4 +173,13 @@ std::optional<StateDir> openStateDir(const Diag& diag, std::string* error)
     return StateDir{std::move(dir->fd), std::move(dir->path)};
 }
 
+std::string runtimeFolder()
+{
+    std::string error;
+    auto dir = openStateDir([](const std::string&) {}, &error);
+    if (!dir)
+        return {};
+    return dir->path; // the descriptor closes with dir
+}
+
 } // namespace cidbox

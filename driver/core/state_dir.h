@@ -35,4 +35,7 @@ struct StateDir {
 // On refusal returns nothing and says why in *error.
 std::optional<StateDir> openStateDir(const Diag& diag, std::string* error);
 
+// The private runtime folder for status files ("" when it cannot be used).
+std::string runtimeFolder();
+
 } // namespace cidbox

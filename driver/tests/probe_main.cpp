@@ -11,6 +11,9 @@
 //   drain          -> "LINE TEXT" for every new number, then "end"
 //                     ("error LINE" when a line answers -1)
 //   watch MS       -> like drain, polling every millisecond for MS ms
+//   maps           -> every file mapped into the process, one a line, then
+//                     "end"
+//   chdir DIR      -> 0, or -1 when the current folder cannot be changed
 //   quit
 #include <chrono>
 #include <cstdint>
@@ -18,10 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +140,21 @@ int main(int argc, char** argv)
             while (std::chrono::steady_clock::now() < end && pass(any))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::printf("end\n");
+        } else if (cmd == "maps") {
+            std::ifstream maps("/proc/self/maps");
+            std::set<std::string> files;
+            for (std::string m; std::getline(maps, m);) {
+                const size_t slash = m.find('/');
+                if (slash != std::string::npos)
+                    files.insert(m.substr(slash));
+            }
+            for (const auto& f : files)
+                std::printf("%s\n", f.c_str());
+            std::printf("end\n");
+        } else if (cmd == "chdir") {
+            std::string dir;
+            std::istringstream(text.substr(5)) >> dir;
+            std::printf("%d\n", ::chdir(dir.c_str()));
         } else if (cmd == "quit") {
             break;
         } else {

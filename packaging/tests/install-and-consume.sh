@@ -35,6 +35,7 @@ for f in bin/cidbox "$CIDBOX_LIBDIR/libcidbox.so.1" include/cidbox.h \
          "$CIDBOX_LIBDIR/cmake/cidbox/cidboxConfig.cmake" \
          "$CIDBOX_LIBDIR/cmake/cidbox/cidboxConfigVersion.cmake" \
          "$CIDBOX_LIBDIR/cmake/cidbox/cidboxTargets.cmake" \
+         "$CIDBOX_LIBDIR/cidbox/cidbox-audio.so" "$CIDBOX_LIBDIR/cidbox/cidbox-mqtt.so" \
          share/man/man1/cidbox.1; do
   check "installed $f" test -f "$prefix/$f"
 done
