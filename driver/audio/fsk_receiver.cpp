@@ -151,15 +151,9 @@ public:
         cd before = 0, after = 0;
         cd spaceWeight = 1;
     };
-    Context context(const FrameSum* prev, double t, const FrameSum* next, double tNext) const
-    {
-        Context c;
-        if (prev)
-            c.before = prev->sum * std::conj(prev->end * rot(t));
-        if (next)
-            c.after = rot(tNext) * next->sum;
-        return c;
-    }
+
+    // The mark tone's correlation over [a, b).
+    cd markSum(double a, double b) const { return mark_.sum(a, b); }
 
     // Mark minus space energy over one bit starting at t (> 0: a 1 bit).
     double oneBit(double t) const
@@ -381,33 +375,111 @@ void refine(const Demodulator& d, Attempt& a)
     for (std::size_t k = 0; k < n; ++k)
         sums[k] =
             d.frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value, weight);
-    cd drift = 0;
-    for (std::size_t k = 0; k + 1 < n; ++k)
-        drift +=
-            sums[k].end * d.rot(a.frames[k + 1].start) * sums[k + 1].sum * std::conj(sums[k].sum);
-    const double span = (a.frames.back().start - a.frames.front().start) / double(n - 1);
-    const double offsetHz = std::arg(drift) / span * d.rate() / kTwoPi;
+    // The sender's frequency offset, from how the frames' phases drift: the
+    // frames' correlations turned to the first frame's phase, and the
+    // drift that lines them up best (a periodogram over the frames, far
+    // steadier on a noisy line than the phase steps between neighbours).
+    auto driftHz = [&](const Demodulator& dm) {
+        std::vector<cd> z(n);
+        cd turn = 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0)
+                turn *= std::conj(sums[k - 1].end * dm.rot(a.frames[k].start));
+            z[k] = sums[k].sum * std::conj(turn);
+        }
+        auto power = [&](double hz) {
+            cd acc = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                acc += z[k] * std::polar(1.0, -kTwoPi * hz * a.frames[k].start / dm.rate());
+            return std::norm(acc);
+        };
+        double bestHz = 0, bestPower = -1;
+        for (int i = -50; i <= 50; ++i) {
+            const double v = power(i * 0.5);
+            if (v > bestPower) {
+                bestPower = v;
+                bestHz = i * 0.5;
+            }
+        }
+        const double coarseHz = bestHz;
+        for (int i = -4; i <= 4; ++i) {
+            const double v = power(coarseHz + i * 0.125);
+            if (v > bestPower) {
+                bestPower = v;
+                bestHz = coarseHz + i * 0.125;
+            }
+        }
+        return bestHz;
+    };
+    const double offsetHz = driftHz(d);
     std::optional<Demodulator> moved;
     const Demodulator* e = &d;
-    if (std::fabs(offsetHz) > 4) {
+    double residualHz = offsetHz;
+    if (std::fabs(offsetHz) > 8) {
         moved.emplace(d.samples(), d.rate(), d.standard(), offsetHz, false, d.scale());
         e = &*moved;
         e->setWholeSampleKinks(whole);
         for (std::size_t k = 0; k < n; ++k)
             sums[k] = e->frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value,
                                   weight);
+        residualHz = driftHz(*e);
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        const ByteFrame& f = a.frames[k];
-        const Demodulator::FrameSum* prev = k > 0 ? &sums[k - 1] : nullptr;
-        const Demodulator::FrameSum* next = k + 1 < n ? &sums[k + 1] : nullptr;
-        const double tNext = k + 1 < n ? a.frames[k + 1].start : 0;
-        Demodulator::Context c = e->context(prev, f.start, next, tNext);
-        c.spaceWeight = weight;
-        a.frames[k].ranked = e->detect(f.start, f.bit, c);
+    const double drift = kTwoPi * residualHz / d.rate(); // radians a sample
+    // Each byte is detected again with its neighbours in the same
+    // correlation (the first byte with the mark that leads into it, when
+    // there is one). Twice: the second round starts from the first round's
+    // bytes. Neighbours further off would need the phase kept truer than a
+    // noisy line lets it be measured.
+    const double bit = a.frames.front().bit, begin = a.frames.front().start;
+    int leading = 0;
+    while (leading < 10 && d.soft(begin - (leading + 1) * bit) > 0)
+        ++leading;
+    const cd mark = leading > 0
+                        ? e->markSum(begin - leading * bit, begin) * std::conj(e->rot(begin)) *
+                              std::polar(1.0, drift * leading * bit)
+                        : cd(0);
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0)
+            for (std::size_t k = 0; k < n; ++k)
+                sums[k] = e->frameSum(a.frames[k].start, a.frames[k].bit,
+                                      a.frames[k].ranked[0].value, weight);
+        std::vector<Ranked> next(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            Demodulator::Context c;
+            c.before =
+                k == 0 ? mark
+                       : sums[k - 1].sum * std::conj(sums[k - 1].end * e->rot(a.frames[k].start)) *
+                             std::polar(1.0, drift * (a.frames[k].start - a.frames[k - 1].start));
+            if (k + 1 < n)
+                c.after = e->rot(a.frames[k + 1].start) *
+                          std::polar(1.0, -drift * (a.frames[k + 1].start - a.frames[k].start)) *
+                          sums[k + 1].sum;
+            c.spaceWeight = weight;
+            next[k] = e->detect(a.frames[k].start, a.frames[k].bit, c);
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            a.frames[k].ranked = next[k];
     }
     d.setWholeSampleKinks(false);
     a.window = n >= 3 ? 3 : 2;
+}
+
+// The first byte alone, without neighbours, tells a type's last bit badly
+// (0x80 from 0x00): a known type among its four best readings will do, and
+// is taken as its reading. The second look reads it again.
+bool leadsWithKnownType(Ranked& r)
+{
+    for (std::size_t h = 0; h < r.size(); ++h)
+        if (r[h].metric >= 0 && isKnownMessageType(r[h].value)) {
+            std::rotate(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(h),
+                        r.begin() + static_cast<std::ptrdiff_t>(h) + 1);
+            return true;
+        }
+    return false;
+}
+bool leadsWithKnownType(Ranked&& r)
+{
+    return leadsWithKnownType(r);
 }
 
 // Frames bytes from t0 on until the message ends: no start bit after the
@@ -452,7 +524,7 @@ Attempt decodeFrom(const Demodulator& d, double t0)
         if (start + 10 * bit > double(d.size()) + 0.5 * bit)
             break;
         ByteFrame f{start, bit, d.detect(start, bit)};
-        if (k == 0 && !isKnownMessageType(f.ranked[0].value)) {
+        if (k == 0 && !leadsWithKnownType(f.ranked)) {
             a.reason = "no message";
             return a;
         }
@@ -599,16 +671,12 @@ Attempt decodeStandard(const Demodulator& d)
     const double bit = d.bit();
     const double n = double(d.size());
     int attempts = 0;
-    for (double t = 0; t + 30 * bit <= n && attempts < 16; t += 1) {
-        if (d.soft(t) >= 0 || d.soft(t + 9 * bit) <= 0)
-            continue;
-        const uint8_t hard = d.hardByte(t, bit);
-        const bool near = isKnownMessageType(hard) || __builtin_popcount(hard ^ 0x80) == 1 ||
-                          __builtin_popcount(hard ^ 0x04) == 1;
-        if (!near)
-            continue;
-        // The best fit within half a bit.
-        double t0 = t, bestFit = -1e300;
+    std::optional<Attempt> accepted;
+    // Decodes from the start bit that fits best within half a bit of t,
+    // when its frame reads as a known message type. False when it does not.
+    auto tryAt = [&](double t, double& t0) {
+        t0 = t;
+        double bestFit = -1e300;
         for (int s = -6; s <= 6; ++s) {
             const double u = t + s * bit / 12;
             if (u < 0)
@@ -619,8 +687,8 @@ Attempt decodeStandard(const Demodulator& d)
                 t0 = u;
             }
         }
-        if (!isKnownMessageType(d.detect(t0, bit)[0].value))
-            continue;
+        if (!leadsWithKnownType(d.detect(t0, bit)))
+            return false;
         ++attempts;
         Attempt a = decodeFrom(d, t0);
         if (a.complete) {
@@ -629,19 +697,50 @@ Attempt decodeStandard(const Demodulator& d)
             Attempt second = a;
             refine(d, second);
             judge(d, second);
-            if (second.message.accepted)
-                return second;
+            if (second.message.accepted) {
+                accepted = std::move(second);
+                return true;
+            }
             judge(d, a);
-            if (a.message.accepted)
-                return a;
+            if (a.message.accepted) {
+                accepted = std::move(a);
+                return true;
+            }
             // Of the refused readings, the strongest explains the burst.
             if (!best.complete || a.energy > best.energy)
                 best = a;
         } else if (!best.complete && a.reason != "no message") {
             best = a;
         }
-        t = t0 + 5 * bit;
+        return true;
+    };
+    double t0 = 0;
+    // First where a mark of ten bits (one may be lost in noise) ends in a
+    // start bit: where the message begins after the usual seizure and mark,
+    // found without trusting the first byte's bits one by one.
+    for (double t = 10 * bit; t + 30 * bit <= n && attempts < 6 && !accepted; t += 1) {
+        if (d.soft(t) >= 0 || d.soft(t - bit) <= 0)
+            continue;
+        int marks = 0;
+        for (int j = 1; j <= 10; ++j)
+            marks += d.soft(t - j * bit) > 0 ? 1 : 0;
+        if (marks < 9)
+            continue;
+        t = tryAt(t, t0) ? t0 + 5 * bit : t + bit / 2;
     }
+    // Then any start bit whose byte is near a known type bit by bit (no
+    // mark before the message, or a mark too noisy to see).
+    for (double t = 0; t + 30 * bit <= n && attempts < 16 && !accepted; t += 1) {
+        if (d.soft(t) >= 0 || d.soft(t + 9 * bit) <= 0)
+            continue;
+        const uint8_t hard = d.hardByte(t, bit);
+        const bool near = isKnownMessageType(hard) || __builtin_popcount(hard ^ 0x80) == 1 ||
+                          __builtin_popcount(hard ^ 0x04) == 1;
+        if (near && tryAt(t, t0))
+            t = t0 + 5 * bit;
+    }
+    if (accepted)
+        return std::move(*accepted);
     if (best.complete && best.message.reason.empty())
         best.message.reason = "no message";
     return best;

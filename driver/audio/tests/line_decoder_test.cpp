@@ -372,9 +372,10 @@ namespace {
 // A noisy line: many calls of varied content, start phase and noise, each
 // read exactly and nothing else. A weak burst must be heard from its first
 // block on, not only once the level it is measured against has risen with
-// it; and the byte-by-byte starts come out late by more than half a sample
-// for some messages, where the bit clock fitted over the whole message must
-// find the right one.
+// it; the message must be found where the mark ends, though its first
+// byte alone reads as no known type; and the byte-by-byte starts come out
+// late by more than half a sample for some messages, where the bit clock
+// fitted over the whole message must find the right one.
 TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
 {
     struct Point {
@@ -382,7 +383,7 @@ TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
         double snrDb;
     };
     const char* names[] = {"ROSSI ANNA", "MUELLER HANS", "SMITH,JOHN", "LEE KIM"};
-    for (const Point p : {Point{CallStandard::Bell202, 7}, Point{CallStandard::V23, 5}}) {
+    for (const Point p : {Point{CallStandard::Bell202, 5}, Point{CallStandard::V23, 5}}) {
         SCOPED_TRACE(p.standard == CallStandard::Bell202 ? "bell202" : "v23");
         Scene s;
         std::vector<std::string> numbers;
