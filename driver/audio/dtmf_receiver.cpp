@@ -136,6 +136,17 @@ void DtmfReceiver::closeRun(std::vector<Burst>& out)
     const bool good = length <= kMaxBlocks && p.low * 4 + p.high == key &&
                       clean(p, minEnergy_ * double(length), kRunGroupRatio);
     const char c = good ? kKeys[key / 4][key % 4] : '?';
+    // A tone that faded for one block (beating with a harmonic of clipped
+    // mains hum, say) is still one digit: no sender pauses for 10 ms, and
+    // reading it as two would put a digit into the number.
+    if (good && !symbols_.empty()) {
+        Symbol& last = symbols_.back();
+        const uint64_t merged = runStart_ + length - last.start;
+        if (last.key == c && runStart_ == last.start + last.blocks + 1 && merged <= kMaxBlocks) {
+            last.blocks = merged;
+            return;
+        }
+    }
     if (!symbols_.empty()) {
         const Symbol& last = symbols_.back();
         if (runStart_ > last.start + last.blocks + kMaxGapBlocks)
@@ -166,6 +177,14 @@ void DtmfReceiver::finishBurst(std::vector<Burst>& out)
         out.push_back(b);
         return;
     }
+    // Two equal digits closer than any sender pauses: one digit that faded
+    // for longer than a block, or two? Either reading may be wrong.
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i].key == s[i + 1].key && s[i + 1].start <= s[i].start + s[i].blocks + 2) {
+            b.message.reason = "irregular digit timing";
+            out.push_back(b);
+            return;
+        }
     // The pace: every digit about as long as the others, every step from one
     // digit to the next about the same. A lost digit doubles a step, so the
     // steps are held to the short ones (the lower quartile), not the median.

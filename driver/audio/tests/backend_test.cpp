@@ -341,6 +341,65 @@ TEST_F(AudioBackendTest, FilesThatAreNoRecordingAnswerMinusOneAndSayWhy)
     }
 }
 
+TEST_F(AudioBackendTest, CaptureDevicesThatDoNotExistAnswerMinusOneBesideASourceThatWorks)
+{
+    test::writeSoundFile(path("ok.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                         {test::pulses(8000, 0.6, {{0.2, v(631)}})});
+    for (const std::string name : {"hw:CARD=Nowhere,DEV=0", "plughw:7,0", "nosuchdevice"}) {
+        SCOPED_TRACE(name);
+        const std::vector<SourceSpec> specs = {alsaSpec(name, 2), fileSpec(path("ok.wav"))};
+        auto b = backend(specs);
+        b->init();
+        ASSERT_EQ(b->lineCount(), 3);
+        std::map<int, std::vector<std::string>> got;
+        ASSERT_TRUE(collect(*b, got, [&] { return !got[2].empty(); }));
+        EXPECT_EQ(got[2], std::vector<std::string>{"631"});
+        char buf[16];
+        EXPECT_EQ(b->receive(0, buf), -1);
+        EXPECT_EQ(b->receive(1, buf), -1);
+        const std::string report = statusReport(specs, path("run"));
+        EXPECT_NE(report.find(name + "@2: down; lines 0 to 1; last error: cannot open the capture "
+                                     "device: "),
+                  std::string::npos)
+            << report;
+        b->release();
+    }
+}
+
+TEST_F(AudioBackendTest, FileRemovedWhileItPlaysIsHeardToItsEndAndThenLookedFor)
+{
+    const auto write = [&] {
+        test::writeSoundFile(path("gone.tmp.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                             {test::pulses(8000, 1.2, {{0.1, v(641)}, {1.0, v(642)}})});
+        std::filesystem::rename(path("gone.tmp.wav"), path("gone.wav"));
+    };
+    write();
+    auto b = backend({fileSpec(path("gone.wav"))});
+    b->init();
+    std::map<int, std::vector<std::string>> got;
+    ASSERT_TRUE(collect(*b, got, [&] { return !got[0].empty(); }));
+    std::filesystem::remove(path("gone.wav"));
+    // What was opened plays on; once heard to its end the line is quiet.
+    ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 2; }));
+    EXPECT_EQ(got[0], (std::vector<std::string>{"641", "642"}));
+    char buf[16];
+    ASSERT_TRUE(cidbox::test::waitUntil(
+        [&] {
+            return statusReport({fileSpec(path("gone.wav"))}, path("run")).find(": ended") !=
+                   std::string::npos;
+        },
+        kPatience));
+    EXPECT_EQ(b->receive(0, buf), 0);
+    // Opened afresh, it is missing until it is there again.
+    b->init();
+    EXPECT_EQ(b->receive(0, buf), -1);
+    write();
+    got.clear();
+    ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 2; }));
+    EXPECT_EQ(got[0], (std::vector<std::string>{"641", "642"}));
+    b->release();
+}
+
 TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
 {
     test::writeSoundFile(path("two.wav"), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,

@@ -205,6 +205,66 @@ TEST(LineDecoder, LostDtmfDigitShowsInThePaceAndGivesNoNumber)
     EXPECT_TRUE(accepted(decodeAll(renderScene(s, {})[0], 8000)).empty());
 }
 
+// A digit that fades for a moment is one digit, not two: read as two it
+// would put a digit into the number. The shortest real pause still
+// separates two equal digits.
+TEST(LineDecoder, DtmfDigitThatFadesForAMomentIsReadOnce)
+{
+    const std::string number = "2115551199";
+    struct Fade {
+        const char* label;
+        double pauseMs;
+        double fadeMs; // silence in the middle of every tone, 0 for none
+        bool exact;    // else: the right number or none
+    };
+    for (const Fade& f :
+         std::vector<Fade>{{"every tone fades for 10 ms", 60, 10, true},
+                           {"every tone fades for 25 ms", 60, 25, false},
+                           {"the shortest pause between equal digits", 40, 0, true}}) {
+        SCOPED_TRACE(f.label);
+        CallSpec call = dtmf(DtmfForm::AC, {number, 0, "", 0, ""});
+        call.toneMs = 70;
+        call.pauseMs = f.pauseMs;
+        std::vector<float> x = renderCall(call, 8000);
+        const auto tone = static_cast<std::size_t>(call.toneMs * 8);
+        const auto step = static_cast<std::size_t>((call.toneMs + call.pauseMs) * 8);
+        const auto fade = static_cast<std::size_t>(f.fadeMs * 8);
+        for (std::size_t at = 0; fade > 0 && at + tone <= x.size(); at += step)
+            std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(at + (tone - fade) / 2), fade,
+                        0.0f);
+        x.insert(x.begin(), 3200, 0.0f);
+        x.resize(x.size() + 8000, 0.0f);
+        const std::vector<Message> got = accepted(decodeAll(x, 8000));
+        ASSERT_LE(got.size(), 1u);
+        if (f.exact) {
+            ASSERT_EQ(got.size(), 1u);
+        }
+        if (!got.empty()) {
+            EXPECT_EQ(got[0].number, number);
+        }
+    }
+    // Clipped mains hum puts its harmonics next to 697 and 1209 Hz, and the
+    // tones of a 1 beat with them: whatever is read, never a wrong number.
+    Scene s;
+    for (int i = 0; i < 6; ++i) {
+        CallSpec c = dtmf(DtmfForm::AC, {number, 0, "", 0, ""});
+        c.frequencyScale = 1.02;
+        c.levelDbm0 = -30;
+        c.twistDb = 6;
+        s.parts.push_back({0, 0.5 + 3.0 * i, c});
+    }
+    s.seconds = 19;
+    ChannelOptions ch;
+    ch.snrDb = 20;
+    ch.humDb = 0;
+    ch.dcOffset = 0.05;
+    ch.clipFraction = 0.1;
+    ch.bandPass = true;
+    ch.seed = 5;
+    for (const Message& m : accepted(decodeAll(renderScene(s, ch)[0], 8000)))
+        EXPECT_EQ(m.number, number);
+}
+
 TEST(LineDecoder, CallsInARowOnOneLineComeInOrder)
 {
     Scene s;
