@@ -211,20 +211,9 @@ void DeviceLink::pointTo(const std::string& target)
         throw std::runtime_error("cannot point " + link_ + " to " + target);
 }
 
-TempRuntimeDir::TempRuntimeDir()
+TempRuntimeDir::TempRuntimeDir() : path_(dir_.path().string())
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cidbox-modem-test-XXXXXX";
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl; // mkdtemp makes it 0700
     ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-}
-
-TempRuntimeDir::~TempRuntimeDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 } // namespace cidbox::modem::testkit

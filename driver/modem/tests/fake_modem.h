@@ -5,6 +5,8 @@
 // pty, which the backend sees exactly like a USB modem pulled out.
 #pragma once
 
+#include <cidbox_test/temp_dir.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -98,10 +100,10 @@ private:
 class TempRuntimeDir {
 public:
     TempRuntimeDir();
-    ~TempRuntimeDir();
     const std::string& path() const { return path_; }
 
 private:
+    cidbox::test::TempDir dir_{"modem-test"};
     std::string path_;
 };
 
