@@ -275,8 +275,12 @@ TEST_F(ModemBackendTest, UnplugKeepsQueuedNumbersAndReplugBringsTheLineBack)
     link.pointTo(first->path());
     auto box = start({link.path()});
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
+    const auto cmds = first->commands();
+    const int armed = static_cast<int>(std::count(cmds.begin(), cmds.end(), "AT+VCID=1"));
     first->send("RING\r\nNMBR = 111\r\n");
-    std::this_thread::sleep_for(100ms); // heard, not yet read
+    // Heard, not yet read by the program: the backend checks the modem again
+    // only once the call is over (two checks: one may have been on its way).
+    ASSERT_TRUE(first->waitCallerIdOn(kPatience, armed + 2));
     first->unplug();
     link.remove();
 

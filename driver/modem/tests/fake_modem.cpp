@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,7 +36,15 @@ FakeModem::FakeModem(FakeModemConfig config)
     char name[128];
     if (::ttyname_r(slave_, name, sizeof name) != 0)
         throw std::runtime_error("ttyname failed");
-    path_ = name;
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cidbox-fake-modem-XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    folder_ = tmpl;
+    ::chmod(folder_.c_str(), 0755); // programs the test starts as another user reach it
+    path_ = folder_ + "/ttyFAKE";
+    if (::symlink(name, path_.c_str()) != 0)
+        throw std::runtime_error("cannot link " + path_ + " to " + name);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("pipe failed");
@@ -47,10 +56,13 @@ FakeModem::~FakeModem()
     unplug();
     ::close(wake_[0]);
     ::close(wake_[1]);
+    ::rmdir(folder_.c_str());
 }
 
 void FakeModem::unplug()
 {
+    // The link first: once the pty is closed, its number may be another's.
+    ::unlink(path_.c_str());
     if (thread_.joinable()) {
         stop_ = true;
         (void)!::write(wake_[1], "x", 1);

@@ -3,6 +3,10 @@
 // real one does (echo, OK/ERROR, a configurable caller-ID command) and
 // prints whatever call transcript the test hands it. Unplugging closes the
 // pty, which the backend sees exactly like a USB modem pulled out.
+//
+// Its device is a symbolic link of its own to the pty, removed before the
+// pty is closed: a closed pty's number soon belongs to another test's modem,
+// and a backend still opening the old path must not reach that one.
 #pragma once
 
 #include <cidbox_test/temp_dir.h>
@@ -47,7 +51,8 @@ public:
     FakeModem(const FakeModem&) = delete;
     FakeModem& operator=(const FakeModem&) = delete;
 
-    const std::string& path() const { return path_; } // the pty's slave device
+    // The device to configure: a link to the pty's slave, gone once unplugged.
+    const std::string& path() const { return path_; }
 
     // Writes raw bytes to the line, as the modem would print them.
     void send(const std::string& bytes);
@@ -70,6 +75,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int wake_[2] = {-1, -1};
+    std::string folder_; // private, holds only the link
     std::string path_;
     std::atomic<bool> answering_{true};
     std::atomic<bool> stop_{false};
