@@ -28,12 +28,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,8 +78,41 @@ struct Box {
     std::vector<Process> readers;
 };
 
+// CPU seconds (user and system) of one thread, or of every thread of `pid`
+// but its main one when tid is 0.
+double cpuSeconds(int pid, int tid)
+{
+    auto of = [](const std::string& statPath) {
+        std::ifstream f(statPath);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        std::istringstream words(text.substr(close + 2));
+        std::string w;
+        double ticks = 0;
+        for (int i = 0; i <= 12 && words >> w; ++i)
+            if (i == 11 || i == 12)
+                ticks += std::stod(w);
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/";
+    if (tid != 0)
+        return of(task + std::to_string(tid) + "/stat");
+    double sum = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator(task, ec))
+        if (t.path().filename() != std::to_string(pid))
+            sum += of(t.path().string() + "/stat");
+    return sum;
+}
+
 struct Result {
     std::string load;
+    // CPU seconds over the run: the broker; the readers' library threads
+    // (connection, status) or the mosquitto_sub processes; the readers' own
+    // polling threads; the publishers.
+    double brokerCpu = 0, readerCpu = 0, pollCpu = 0, publisherCpu = 0;
     double gotRate = 0;
     size_t received = 0, lost = 0, twice = 0;
     double medianMs = 0, p99Ms = 0;
@@ -239,6 +275,18 @@ Result run(const Spec& spec)
                 fail(spec, "a reader ended", broker, boxes);
     }
 
+    res.brokerCpu = cpuSeconds(broker.pid(), broker.pid());
+    for (auto& box : boxes) {
+        res.publisherCpu += cpuSeconds(box.publisher->pid(), box.publisher->pid()) +
+                            cpuSeconds(box.publisher->pid(), 0);
+        for (auto& r : box.readers) {
+            const double others = cpuSeconds(r.pid(), 0), main = cpuSeconds(r.pid(), r.pid());
+            // mosquitto_sub runs in its main thread (stdbuf execs it).
+            res.readerCpu += spec.mosquittoSub ? main + others : others;
+            res.pollCpu += spec.mosquittoSub ? 0 : main;
+        }
+    }
+
     std::vector<double> latencies;
     long long lastReceived = start;
     for (size_t b = 0; b < spec.publishers; ++b)
@@ -275,9 +323,14 @@ Result run(const Spec& spec)
 
 void print(const Spec& spec, const Result& r, const char* what)
 {
-    std::printf("| %-34s | %5s | %7.0f | %7.0f | %6zu | %8zu | %5zu | %5zu | %9.2f | %8.2f |\n",
+    // CPU per message a reader received: the broker's (it sends each call
+    // once per reader) and a reader's.
+    const double perMessage = r.received != 0 ? 1e6 / static_cast<double>(r.received) : 0;
+    std::printf("| %-34s | %5s | %7.0f | %7.0f | %6zu | %8zu | %5zu | %5zu | %9.2f | %8.2f | "
+                "%6.1f | %6.1f | %6.1f | %6.1f |\n",
                 (spec.name + what).c_str(), r.load.c_str(), spec.rate, r.gotRate, spec.calls,
-                r.received, r.lost, r.twice, r.medianMs, r.p99Ms);
+                r.received, r.lost, r.twice, r.medianMs, r.p99Ms, r.brokerCpu * perMessage,
+                r.readerCpu * perMessage, r.pollCpu, r.publisherCpu);
     std::fflush(stdout);
 }
 
@@ -313,15 +366,16 @@ int main(int argc, char** argv)
     std::vector<Spec> specs;
     for (double rate : {2000.0, 5000.0, 10000.0})
         specs.push_back({"1 x 1", 1, 1, calls, rate});
-    for (double rate : {400.0, 2000.0}) {
+    for (double rate : {100.0, 400.0, 2000.0}) {
         specs.push_back({"1 x 50", 1, 50, fanOutCalls, rate});
         specs.push_back({"1 x 50 mosquitto_sub", 1, 50, fanOutCalls, rate, true});
     }
     specs.push_back({"20 x 1 (a reader per box)", 20, 1, calls, 2000.0});
 
     std::printf("| run (publishers x readers) | load | asked/s | got/s | placed | received | lost "
-                "| twice | median ms | p99 ms |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "| twice | median ms | p99 ms | broker CPU us/msg | reader CPU us/msg | poll CPU s "
+                "| publisher CPU s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Spec& spec : specs) {
         if (!only.empty() && spec.name.find(only) == std::string::npos)
             continue;
@@ -336,6 +390,10 @@ int main(int argc, char** argv)
             m.gotRate = medianOf(results, &Result::gotRate);
             m.medianMs = medianOf(results, &Result::medianMs);
             m.p99Ms = medianOf(results, &Result::p99Ms);
+            m.brokerCpu = medianOf(results, &Result::brokerCpu);
+            m.readerCpu = medianOf(results, &Result::readerCpu);
+            m.pollCpu = medianOf(results, &Result::pollCpu);
+            m.publisherCpu = medianOf(results, &Result::publisherCpu);
             for (const auto& r : results) {
                 m.received = std::max(m.received, r.received);
                 m.lost = std::max(m.lost, r.lost);
