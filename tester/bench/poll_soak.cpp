@@ -73,6 +73,7 @@ public:
         most = std::max(most, inner_.count());
     }
     void select(int index) override { inner_.select(index); }
+    void flush() override { inner_.flush(); }
 
     long appended = 0;
     long clears = 0;

@@ -8,8 +8,9 @@
 // an in-memory list.
 //   tester_tick_bench [ROUNDS]
 // Prints the medians and the 90th percentiles in microseconds: the handler
-// alone, and the handler with the event processing right after it (layout,
-// repaint, accessibility events).
+// alone, on the clock and on the CPU (on a loaded machine the clock also
+// counts the time other programs had the CPU), and the handler with the
+// event processing right after it (layout, repaint, accessibility events).
 #include "about.h"
 #include "application.h"
 #include "dialog.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,14 @@ class HeldLock final : public InstanceLock {
 public:
     Result acquire() override { return Result::Acquired; }
 };
+
+// Microseconds this thread has spent on a CPU.
+double threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -91,16 +101,18 @@ int main(int argc, char** argv)
     QStringList lines;
     for (int k = 0; k < 399; ++k)
         lines << QStringLiteral("线%1:来电号码:139%2").arg(k % 16).arg(k, 8, 10, QLatin1Char('0'));
-    std::vector<double> tick, tickAndEvents;
+    std::vector<double> tick, tickCpu, tickAndEvents;
     for (int r = 0; r < rounds; ++r) {
         form1->LBMsg->clear();
         form1->LBMsg->addItems(lines);
         form1->LBMsg->setCurrentRow(398);
         settle();
         QElapsedTimer t;
+        const double cpu0 = threadCpuUs();
         t.start();
         form1->Timer1Timer();
         const double handler = static_cast<double>(t.nsecsElapsed()) / 1000;
+        tickCpu.push_back(threadCpuUs() - cpu0);
         QApplication::processEvents();
         tickAndEvents.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
         tick.push_back(handler);
@@ -125,6 +137,7 @@ int main(int argc, char** argv)
     std::printf("16 numbers a tick into a list of 399 lines, %d rounds; accessibility %s\n", rounds,
                 QAccessible::isActive() ? "on" : "off");
     report("Test's Timer1Timer in its window", tick);
+    report("the same, time on the CPU", tickCpu);
     report("Timer1Timer and the event processing after it", tickAndEvents);
     report("bare tick into an in-memory list", bare);
     std::printf("ratio window tick / bare tick (medians): %.1f\n",

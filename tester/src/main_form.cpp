@@ -145,7 +145,7 @@ void TForm1::createControls()
     Panel6->setBevels(Bevel::Lowered, Bevel::None);
     Panel6->setGeometry(kPanel6);
 
-    LBMsg = new QListWidget(Panel6);
+    LBMsg = new MessageList(Panel6);
     LBMsg->setObjectName(QStringLiteral("LBMsg"));
     LBMsg->setFrameShape(QFrame::NoFrame);
     LBMsg->setSortingEnabled(false);
@@ -155,6 +155,9 @@ void TForm1::createControls()
     // A control character inside a number shows as its picture, so the
     // whole row reads; the line itself keeps the character.
     LBMsg->setItemDelegate(new ControlPicturesDelegate(LBMsg));
+    // A list box without a horizontal extent: a line wider than the list is
+    // cut at its edge, and the rows need not be measured across.
+    LBMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LBMsg->setAutoFillBackground(true);
     setColour(LBMsg, QPalette::Base, colours::scrollBar);
     setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);

@@ -19,6 +19,7 @@
 #include "poll_tick.h"
 #include "startup.h"
 #include "widgets/bevel_panel.h"
+#include "widgets/message_list.h"
 #include "widgets/skin_radio_group.h"
 
 #include <QAction>
@@ -50,7 +51,7 @@ public:
     QWidget* client; // the client area above the status bar
     QGroupBox* GroupBoxHardware;
     BevelPanel* Panel6;
-    QListWidget* LBMsg;
+    MessageList* LBMsg;
     QLabel* Label3;
     SkinRadioGroup* bsSkinRadioGroup1;
     QPushButton* Button2;

@@ -135,6 +135,42 @@ TEST_F(ListWidgetLogTest, FullListIsEmptiedBeforeAnErrorLineWhichIsNotSelected)
     EXPECT_TRUE(list_.selectedItems().isEmpty());
 }
 
+// The lines of a tick go into the list together when it ends: also when a
+// box error or an exception ends it early, and never twice.
+TEST_F(ListWidgetLogTest, LinesOfATickShowWhenItEndsEarly)
+{
+    struct Case {
+        const char* name;
+        Round round;
+        QStringList tail;    // the last lines of the list afterwards
+        int selectedFromEnd; // the selected row, counted back from the end
+    };
+    const std::vector<Case> cases{
+        {"box error",
+         {4, {{0, number("11")}, {1, number("22")}, {2, boxError()}}},
+         {QStringLiteral("线0:来电号码:11"), QStringLiteral("线1:来电号码:22"),
+          QStringLiteral("线2CID:系统错误14:03:27")},
+         1},
+        {"exception",
+         {4, {{0, number("33")}, {1, number("44")}, {2, throwing()}}},
+         {QStringLiteral("线0:来电号码:33"), QStringLiteral("线1:来电号码:44")},
+         0},
+        {"all lines",
+         numbersOnEveryLine(2, 55),
+         {QStringLiteral("线0:来电号码:55"), QStringLiteral("线1:来电号码:56")},
+         0},
+    };
+    for (const Case& c : cases) {
+        fill(7);
+        runTicks({c.round});
+        ASSERT_EQ(list_.count(), 7 + c.tail.size()) << c.name;
+        for (int k = 0; k < c.tail.size(); ++k)
+            EXPECT_EQ(list_.item(7 + k)->text(), c.tail[k]) << c.name;
+        EXPECT_EQ(list_.currentRow(), list_.count() - 1 - c.selectedFromEnd) << c.name;
+        EXPECT_TRUE(fullyInView(list_.currentRow())) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tester::test
 

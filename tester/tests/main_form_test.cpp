@@ -10,7 +10,9 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace tester::test {
@@ -382,6 +384,43 @@ TEST_F(FormsTest, ControlCharacterInALineIsDrawnVisibly)
     const QImage pictured = rowImage(QStringLiteral("线0:来电号码:56\u240A78"));
     EXPECT_EQ(withLineFeed, pictured);
     EXPECT_NE(withLineFeed, rowImage(QStringLiteral("线0:来电号码:56")));
+}
+
+// Every row of LBMsg is one text line tall whatever it holds (Han, digits,
+// Latin only, empty), as tall as the style makes a line with Han characters;
+// rows span the list, and a line wider than the list is cut, never scrolled
+// to (a list box without a horizontal extent).
+TEST_F(FormsTest, RowsAreOneLineTallAndSpanTheList)
+{
+    form_->show();
+    QApplication::processEvents();
+    QStyleOptionViewItem sample;
+    sample.initFrom(form_->LBMsg);
+    sample.font = form_->LBMsg->font();
+    sample.text = QStringLiteral("线3:来电号码:13912345678");
+    sample.features = QStyleOptionViewItem::HasDisplay;
+    const int lineHeight =
+        form_->LBMsg->style()
+            ->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), form_->LBMsg)
+            .height();
+    ASSERT_GT(lineHeight, 0);
+    const QStringList lines{QStringLiteral("线3:来电号码:13912345678"),
+                            QStringLiteral("-------------------------------------"), QString(),
+                            QStringLiteral("线0CID:系统错误12:59:59 PM"),
+                            QStringLiteral("线1:来电号码:") + QString(80, u'9')};
+    for (const QString& last : lines) {
+        form_->LBMsg->clear();
+        form_->LBMsg->addItems(lines);
+        form_->LBMsg->addItem(last);
+        QApplication::processEvents();
+        for (int row = 0; row < form_->LBMsg->count(); ++row) {
+            const QRect rect = form_->LBMsg->visualItemRect(form_->LBMsg->item(row));
+            EXPECT_EQ(rect.height(), lineHeight) << row << " " << last.toStdString();
+            EXPECT_EQ(rect.top(), row * lineHeight) << row;
+            EXPECT_GE(rect.width(), form_->LBMsg->viewport()->width() - 2) << row;
+        }
+        EXPECT_FALSE(form_->LBMsg->horizontalScrollBar()->isVisible()) << last.toStdString();
+    }
 }
 
 TEST_F(FormsTest, ClockWritesPanelOne)

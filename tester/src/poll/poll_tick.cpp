@@ -38,6 +38,7 @@ void PollTick::run(int32_t& lineCount) noexcept
     // then looks as it would after selecting each line as it came, and lays
     // itself out once, not once a number.
     try {
+        log_.flush();
         if (toSelect_ >= 0)
             log_.select(toSelect_);
     } catch (...) {

@@ -23,6 +23,8 @@ public:
     virtual void clear() = 0;
     virtual void append(const QString& line) = 0;
     virtual void select(int index) = 0; // also scrolls it into view
+    // The tick has ended: every line appended shows from now on.
+    virtual void flush() {}
 };
 
 class PollTick {

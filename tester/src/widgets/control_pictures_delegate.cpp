@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "control_pictures_delegate.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <algorithm>
 
 namespace tester {
@@ -34,6 +37,28 @@ QString withControlPictures(const QString& text)
         if (isControl(c))
             c = QChar(picture(c.unicode()));
     return out;
+}
+
+QSize ControlPicturesDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    constexpr auto kExtras = QStyleOptionViewItem::HasDecoration |
+                             QStyleOptionViewItem::HasCheckIndicator |
+                             QStyleOptionViewItem::WrapText;
+    if (item.features & kExtras)
+        return QStyledItemDelegate::sizeHint(option, index);
+    if (rowHeight_ == 0 || heightFont_ != item.font.key()) {
+        QStyleOptionViewItem sample = item;
+        sample.text = QStringLiteral("线0:来电号码:0123456789");
+        sample.features |= QStyleOptionViewItem::HasDisplay;
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        rowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), item.widget)
+                         .height();
+        heightFont_ = item.font.key();
+    }
+    return {0, rowHeight_};
 }
 
 void ControlPicturesDelegate::initStyleOption(QStyleOptionViewItem* option,

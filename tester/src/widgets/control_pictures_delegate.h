@@ -15,12 +15,25 @@ QString withControlPictures(const QString& text);
 
 // Paints the items of a view with withControlPictures(); the items' own
 // texts (what a copy or an assistive tool reads) stay as they are.
+//
+// Rows are one line of text in the view's one font, as in LBMsg: every row
+// has the height of a line holding Han characters and digits in that font,
+// measured once. The width is left to the view, which stretches each row
+// across itself (a list without a horizontal scroll bar, as a list box
+// without a horizontal extent): the view asks at every layout, and that then
+// costs no text layout at all.
 class ControlPicturesDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    mutable QString heightFont_; // the font key rowHeight_ was measured in
+    mutable int rowHeight_ = 0;
 };
 
 } // namespace tester
