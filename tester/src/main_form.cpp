@@ -223,9 +223,14 @@ private:
     {
         if (!panel0_ || !panel1_)
             return;
+        // Fixed sizes: a panel whose text changes (the clock, every second)
+        // then leaves the bar's own layout alone, which it would otherwise
+        // invalidate and run again at every change.
         const int h = height() - kTopMargin;
-        panel0_->setGeometry(0, kTopMargin, kPanel0Width, h);
-        panel1_->setGeometry(kPanel0Width, kTopMargin, std::max(0, width() - kPanel0Width), h);
+        panel0_->setFixedSize(kPanel0Width, h);
+        panel0_->move(0, kTopMargin);
+        panel1_->setFixedSize(std::max(0, width() - kPanel0Width), h);
+        panel1_->move(kPanel0Width, kTopMargin);
     }
 
     QLabel* panel0_ = nullptr;
