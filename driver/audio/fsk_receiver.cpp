@@ -102,6 +102,11 @@ public:
         // The one-bit soft value at every whole-sample start.
         const auto n = x.size();
         soft_.resize(n + 1, 0);
+        turns_.resize(n + 1);
+        const cd step = std::polar(1.0, -shift_);
+        for (std::size_t i = 0; i <= n; ++i)
+            turns_[i] =
+                (i & 255) == 0 ? std::polar(1.0, -shift_ * double(i)) : turns_[i - 1] * step;
         if (withSoft)
             for (std::size_t i = 0; i + bit_ <= double(n); ++i)
                 soft_[i] = oneBit(double(i));
@@ -141,7 +146,15 @@ public:
     }
     // A sender working in samples changes tone on a whole sample; an analogue
     // or resampled one anywhere. Which fits is measured per burst.
-    cd rot(double t) const { return std::polar(1.0, -shift_ * (wholeSample_ ? std::round(t) : t)); }
+    cd rot(double t) const
+    {
+        if (!wholeSample_)
+            return std::polar(1.0, -shift_ * t);
+        const double r = std::round(t);
+        if (r >= 0 && r < double(turns_.size()))
+            return turns_[static_cast<std::size_t>(r)];
+        return std::polar(1.0, -shift_ * r);
+    }
     void setWholeSampleKinks(bool on) const { wholeSample_ = on; }
 
     // What the neighbouring frames (already decided) add to a frame's
@@ -246,6 +259,7 @@ private:
     double shift_;
     mutable bool wholeSample_ = false;
     std::vector<double> soft_;
+    std::vector<cd> turns_; // rot at every whole sample
 };
 
 struct ByteFrame {
@@ -275,6 +289,8 @@ constexpr double kMargin = 4;
 // The two least sure bytes of an accepted message together at least this
 // sure (log-likelihood units).
 constexpr double kMinSureness = 12;
+
+void judge(const Demodulator& d, Attempt& a);
 
 // The second look at a framed message: the sender's frequency offset
 // measured from how the frames' phases drift, then every byte detected again
@@ -393,11 +409,23 @@ void refine(const Demodulator& d, Attempt& a)
                 acc += z[k] * std::polar(1.0, -kTwoPi * hz * a.frames[k].start / dm.rate());
             return std::norm(acc);
         };
+        // From -25 Hz up in steps of 0.5 Hz, each frame's term turned on
+        // by one step's rotation.
+        std::vector<cd> at(n), by(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double w = -kTwoPi * a.frames[k].start / dm.rate();
+            at[k] = z[k] * std::polar(1.0, w * -25.0);
+            by[k] = std::polar(1.0, w * 0.5);
+        }
         double bestHz = 0, bestPower = -1;
         for (int i = -50; i <= 50; ++i) {
-            const double v = power(i * 0.5);
-            if (v > bestPower) {
-                bestPower = v;
+            cd acc = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                acc += at[k];
+                at[k] *= by[k];
+            }
+            if (std::norm(acc) > bestPower) {
+                bestPower = std::norm(acc);
                 bestHz = i * 0.5;
             }
         }
@@ -427,9 +455,10 @@ void refine(const Demodulator& d, Attempt& a)
     const double drift = kTwoPi * residualHz / d.rate(); // radians a sample
     // Each byte is detected again with its neighbours in the same
     // correlation (the first byte with the mark that leads into it, when
-    // there is one). Twice: the second round starts from the first round's
-    // bytes. Neighbours further off would need the phase kept truer than a
-    // noisy line lets it be measured.
+    // there is one). Twice when the first reading fails its checks: the
+    // second round starts from the first round's bytes. Neighbours further
+    // off would need the phase kept truer than a noisy line lets it be
+    // measured.
     const double bit = a.frames.front().bit, begin = a.frames.front().start;
     int leading = 0;
     while (leading < 10 && d.soft(begin - (leading + 1) * bit) > 0)
@@ -459,14 +488,23 @@ void refine(const Demodulator& d, Attempt& a)
         }
         for (std::size_t k = 0; k < n; ++k)
             a.frames[k].ranked = next[k];
+        // A reading that passes every check needs no second round.
+        if (round == 0) {
+            Attempt trial = a;
+            trial.window = n >= 3 ? 3 : 2;
+            judge(d, trial);
+            if (trial.message.accepted)
+                break;
+        }
     }
     d.setWholeSampleKinks(false);
     a.window = n >= 3 ? 3 : 2;
 }
 
 // The first byte alone, without neighbours, tells a type's last bit badly
-// (0x80 from 0x00): a known type among its four best readings will do, and
-// is taken as its reading. The second look reads it again.
+// (0x80 from 0x00): where a mark leads into it, a known type among its four
+// best readings will do, and is taken as its reading. The second look reads
+// it again.
 bool leadsWithKnownType(Ranked& r)
 {
     for (std::size_t h = 0; h < r.size(); ++h)
@@ -476,10 +514,6 @@ bool leadsWithKnownType(Ranked& r)
             return true;
         }
     return false;
-}
-bool leadsWithKnownType(Ranked&& r)
-{
-    return leadsWithKnownType(r);
 }
 
 // Frames bytes from t0 on until the message ends: no start bit after the
@@ -674,7 +708,7 @@ Attempt decodeStandard(const Demodulator& d)
     std::optional<Attempt> accepted;
     // Decodes from the start bit that fits best within half a bit of t,
     // when its frame reads as a known message type. False when it does not.
-    auto tryAt = [&](double t, double& t0) {
+    auto tryAt = [&](double t, double& t0, bool afterMark) {
         t0 = t;
         double bestFit = -1e300;
         for (int s = -6; s <= 6; ++s) {
@@ -687,7 +721,8 @@ Attempt decodeStandard(const Demodulator& d)
                 t0 = u;
             }
         }
-        if (!leadsWithKnownType(d.detect(t0, bit)))
+        Ranked first = d.detect(t0, bit);
+        if (afterMark ? !leadsWithKnownType(first) : !isKnownMessageType(first[0].value))
             return false;
         ++attempts;
         Attempt a = decodeFrom(d, t0);
@@ -718,7 +753,7 @@ Attempt decodeStandard(const Demodulator& d)
     // First where a mark of ten bits (one may be lost in noise) ends in a
     // start bit: where the message begins after the usual seizure and mark,
     // found without trusting the first byte's bits one by one.
-    for (double t = 10 * bit; t + 30 * bit <= n && attempts < 6 && !accepted; t += 1) {
+    for (double t = 10 * bit; t + 30 * bit <= n && attempts < 4 && !accepted; t += 1) {
         if (d.soft(t) >= 0 || d.soft(t - bit) <= 0)
             continue;
         int marks = 0;
@@ -726,7 +761,7 @@ Attempt decodeStandard(const Demodulator& d)
             marks += d.soft(t - j * bit) > 0 ? 1 : 0;
         if (marks < 9)
             continue;
-        t = tryAt(t, t0) ? t0 + 5 * bit : t + bit / 2;
+        t = tryAt(t, t0, true) ? t0 + 5 * bit : t + bit / 2;
     }
     // Then any start bit whose byte is near a known type bit by bit (no
     // mark before the message, or a mark too noisy to see).
@@ -736,7 +771,7 @@ Attempt decodeStandard(const Demodulator& d)
         const uint8_t hard = d.hardByte(t, bit);
         const bool near = isKnownMessageType(hard) || __builtin_popcount(hard ^ 0x80) == 1 ||
                           __builtin_popcount(hard ^ 0x04) == 1;
-        if (near && tryAt(t, t0))
+        if (near && tryAt(t, t0, false))
             t = t0 + 5 * bit;
     }
     if (accepted)
