@@ -4,8 +4,9 @@
 //    its real-time pace to its number in BX_ReceiveCID of the real
 //    libcidbox.so.1, polled every millisecond;
 //  - CPU: 16 lines at 48 kHz replayed in real time, as a share of one core,
-//    with the real decoder and, side by side, with a decoder that does
-//    nothing (the cost of reading, pacing and splitting the channels).
+//    with the real decoder on lines of noise alone and with a call on each
+//    line and, side by side, with a decoder that does nothing (the cost of
+//    reading, pacing and splitting the channels).
 //
 //   audio_backend_bench [--seconds S] [--calls N] [--cpu-only]
 #include "audio_backend_impl.h"
@@ -188,15 +189,21 @@ int main(int argc, char** argv)
             {line, 1.0 + 0.3 * line, audio::test::callOf(ts::CallStandard::Bell202, "5551234")});
     const std::string file = dir + "/sixteen.wav";
     audio::test::writeScene(file, scene, SF_FORMAT_WAV | SF_FORMAT_PCM_16, -40);
+    // The same lines without calls: the cost of listening alone.
+    scene.parts.clear();
+    const std::string quietFile = dir + "/sixteen-quiet.wav";
+    audio::test::writeScene(quietFile, scene, SF_FORMAT_WAV | SF_FORMAT_PCM_16, -40);
     const double poll = measureCpu(file, seconds, Load::PollOnly);
     const double plumbing = measureCpu(file, seconds, Load::Plumbing);
     const bool plumbingOnly = argc > 1 && std::strcmp(argv[argc - 1], "--plumbing-only") == 0;
+    const double quiet = plumbingOnly ? 0 : measureCpu(quietFile, seconds, Load::Decoding);
     const double real = plumbingOnly ? 0 : measureCpu(file, seconds, Load::Decoding);
     std::printf("CPU, 16 lines at 48 kHz replayed for %.0f s (share of one core, whole process):\n",
                 seconds);
     std::printf("  the 20 ms poll of 16 lines alone  %5.2f %%\n", poll);
     std::printf("  reading, pacing, splitting only   %5.2f %%\n", plumbing);
-    std::printf("  with the decoder on every line    %5.2f %%\n", real);
+    std::printf("  the decoder on every line, noise  %5.2f %%\n", quiet);
+    std::printf("  the same with a call on each line %5.2f %%\n", real);
     std::filesystem::remove_all(dir);
     return 0;
 }
