@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cidbox_test/environment.h>
+#include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
 #include <cidbox_test/temp_dir.h>
 

@@ -61,22 +61,22 @@ TEST_P(LinkedProgram, FindsTheLibraryThroughRunpath)
 
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedProgram,
                          ::testing::Values(ProgramCase{"CidboxCommand", kCliPath},
-                                           ProgramCase{"LinkedTestProgram", CIDBOX_TEST_LINKED}),
+                                           ProgramCase{"LinkedTestProgram", linkedProbe()}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // What RUNPATH is for: LD_LIBRARY_PATH puts another library of the same
 // name in the driver's place.
 TEST(LinkedProgramLoader, TakesALibraryFromLdLibraryPathFirst)
 {
-    TempDir tree("linked");
-    const std::string dir = tree.makeDir("other");
+    BoxEnv box; // the copy opens a simulated box of its own
+    const std::string dir = box.tree.makeDir("other");
     const std::string lib = dir + "/libcidbox.so.1";
     writeFile(lib, readFile(kLibPath));
-    auto r = run({CIDBOX_TEST_LINKED}, Environment::current().set("LD_LIBRARY_PATH", dir));
+    auto r = run({linkedProbe()}, box.env({{"LD_LIBRARY_PATH", dir}}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, lib + "\n");
-    auto plain = run({CIDBOX_TEST_LINKED}, Environment::current().unset("LD_LIBRARY_PATH"));
-    EXPECT_NE(plain.out.find("/lib/libcidbox.so.1"), std::string::npos) << plain.out;
+    EXPECT_EQ(r.out, "started\nlibrary " + lib + "\ncount 4\n");
+    auto plain = run({linkedProbe()}, box.env({{"LD_LIBRARY_PATH", std::nullopt}}));
+    EXPECT_NE(plain.out.find("/lib/libcidbox.so.1\n"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.out.find(dir), std::string::npos);
 }
 

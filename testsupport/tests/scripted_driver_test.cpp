@@ -334,7 +334,7 @@ LinkedRun runLinked(const std::filesystem::path& libDir)
     ProgramEnv env; // private runtime folder: the real driver's box is its own
     env.useLibDir(libDir);
     env.writeScript("count 7\n");
-    Process p = env.start(CIDBOX_TEST_LINKED_PROBE);
+    Process p = env.start(linkedProbe());
     auto st = p.waitExit(std::chrono::seconds(20));
     return {p.stdoutText(), p.stderrText(), st.value_or(ExitStatus{}), env.log().calls()};
 }
@@ -345,13 +345,15 @@ TEST(ScriptedDriverLoader, LibraryPathPutsTheStandInInPlaceOfTheRealDriver)
 {
     const LinkedRun real = runLinked({});
     ASSERT_TRUE(real.status.ok()) << real.status.describe() << real.err;
-    EXPECT_EQ(real.out.rfind("started\ncount ", 0), 0u) << real.out;
+    EXPECT_EQ(real.out.rfind("started\nlibrary ", 0), 0u) << real.out;
+    EXPECT_NE(real.out.find("/lib/libcidbox.so.1\ncount "), std::string::npos) << real.out;
     EXPECT_EQ(real.out.find("count 7"), std::string::npos) << "the real driver read the script?";
     EXPECT_TRUE(real.calls.empty());
 
     const LinkedRun scripted = runLinked(scriptedLibDir());
     ASSERT_TRUE(scripted.status.ok()) << scripted.err;
-    EXPECT_EQ(scripted.out, "started\ncount 7\n");
+    EXPECT_EQ(scripted.out,
+              "started\nlibrary " + (scriptedLibDir() / "libcidbox.so.1").string() + "\ncount 7\n");
     EXPECT_EQ(functionsOf(scripted.calls),
               (std::vector<std::string>{"BX_Init", "BX_SetType", "BX_GetCount"}));
 }

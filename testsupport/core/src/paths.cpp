@@ -22,6 +22,10 @@ std::filesystem::path withoutLibDir(std::string_view function)
 {
     return std::filesystem::path(CIDBOX_TEST_TESTLIB_DIR) / ("without-" + std::string(function));
 }
+std::filesystem::path linkedProbe()
+{
+    return binDir() / "cidbox_linked_probe";
+}
 std::filesystem::path sourceDir()
 {
     return CIDBOX_TEST_SOURCE_DIR;

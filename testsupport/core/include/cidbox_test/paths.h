@@ -12,6 +12,8 @@ std::filesystem::path realLibDir();     // build/lib: our libcidbox.so.1
 std::filesystem::path scriptedLibDir(); // build/testlib/scripted: the scripted stand-in
 // build/testlib/without-<function>: the stand-in lacking one function, e.g. "BX_Free".
 std::filesystem::path withoutLibDir(std::string_view function);
+// build/bin/cidbox_linked_probe: bound to libcidbox.so.1 at load time.
+std::filesystem::path linkedProbe();
 std::filesystem::path sourceDir(); // top of the source tree
 std::filesystem::path buildDir();  // top of the build tree
 
