@@ -27,6 +27,10 @@ namespace {
 using namespace cidbox::test;
 using namespace std::chrono_literals;
 
+// How long an awaited window, text, call or exit may take: each wait ends at
+// its event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
+
 const std::string kCaption = "4路主叫号码接收盒演示程序 - VC环境";
 
 int64_t monotonicNs()
@@ -63,7 +67,7 @@ protected:
     ProgramEnv& env() { return *envStore; }
     WindowId waitForWindow(Process& dial)
     {
-        const auto win = findWindow(display(), kCaption, 10s);
+        const auto win = findWindow(display(), kCaption, kPatience);
         if (!win)
             ADD_FAILURE() << "no dial window; stderr: " << dial.stderrText();
         return win.value_or(0);
@@ -95,7 +99,7 @@ TEST_F(DialProcessTest, WindowIsShownBeforeTheBoxIsTouched)
     EXPECT_EQ(at(0.02, 0.05), QColor(192, 192, 192));
     EXPECT_EQ(at((85 + 80) / 289.0, (37 + 6) / 88.0), QColor(Qt::white)) << "number field";
 
-    EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, 10s)) << env().log().text();
+    EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, kPatience)) << env().log().text();
 }
 
 TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
@@ -104,7 +108,7 @@ TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const CallLog log = env().log();
-    ASSERT_TRUE(log.waitFor([](const auto& calls) { return !ticksOf(calls).empty(); }, 10s));
+    ASSERT_TRUE(log.waitFor([](const auto& calls) { return !ticksOf(calls).empty(); }, kPatience));
     const int64_t firstTick = ticksOf(log.calls()).front().ns;
     std::this_thread::sleep_for(3200ms);
     const std::vector<Call> calls = log.calls();
@@ -162,12 +166,13 @@ TEST_F(DialProcessTest, ClosingEndsWithCodeZeroAndNoFurtherCall)
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const CallLog log = env().log();
-    ASSERT_TRUE(log.waitFor([](const auto& calls) { return ticksOf(calls).size() >= 5; }, 10s));
+    ASSERT_TRUE(
+        log.waitFor([](const auto& calls) { return ticksOf(calls).size() >= 5; }, kPatience));
 
     ASSERT_TRUE(closeWindow(display(), win));
-    ASSERT_TRUE(waitUntilGone(display(), win, 5s));
+    ASSERT_TRUE(waitUntilGone(display(), win, kPatience));
     const int64_t gone = monotonicNs();
-    const auto status = dial.waitExit(5s);
+    const auto status = dial.waitExit(kPatience);
     ASSERT_TRUE(status) << "dial still runs after its window closed";
     EXPECT_TRUE(status->ok()) << status->describe() << "\n" << dial.stderrText();
 
@@ -214,10 +219,10 @@ TEST_P(DialLoaderTest, StartsOnlyWithTheFourFunctions)
 
     if (c.starts) {
         EXPECT_NE(waitForWindow(dial), 0u);
-        EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, 10s));
+        EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, kPatience));
         return;
     }
-    const auto status = dial.waitExit(10s);
+    const auto status = dial.waitExit(kPatience);
     ASSERT_TRUE(status) << "dial started";
     EXPECT_FALSE(status->ok());
     EXPECT_NE(dial.stderrText().find(*c.missing ? c.missing : "libcidbox.so.1"), std::string::npos)

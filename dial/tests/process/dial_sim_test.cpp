@@ -19,6 +19,10 @@ namespace {
 using namespace cidbox::test;
 using namespace std::chrono_literals;
 
+// How long an awaited window, text, call or exit may take: each wait ends at
+// its event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
+
 // Qt names the accessible application after the application name.
 const std::string kApp = "Dial";
 
@@ -38,7 +42,7 @@ protected:
     void cidbox(std::vector<std::string> args)
     {
         Process command = env->start(binDir() / "cidbox", std::move(args));
-        const auto status = command.waitExit(10s);
+        const auto status = command.waitExit(kPatience);
         ASSERT_TRUE(status && status->ok()) << command.stderrText();
     }
 
@@ -53,7 +57,7 @@ protected:
                         return n.text && *n.text == text;
                     }) != nullptr;
                 },
-                10s)
+                kPatience)
             .has_value();
     }
 
@@ -68,7 +72,7 @@ TEST_F(DialSimTest, ShowsCallsAndTheUnpluggedBox)
 
     const auto tree = session.waitForTree(
         kApp, [](const AccessibleNode& t) { return t.findByName("共16线", "label") != nullptr; },
-        15s);
+        kPatience);
     ASSERT_TRUE(tree) << session.dumpJson(kApp) << dial.stderrText();
     EXPECT_TRUE(tree->findByName("来电显示", "label"));
 

@@ -25,6 +25,10 @@
 using namespace cidbox::test;
 using namespace std::chrono_literals;
 
+// How long an awaited window, text, call or exit may take: each wait ends at
+// its event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
+
 namespace {
 
 const std::string kMainTitle = "LX1/2/4 路主叫号码接收盒测试 V1.01";
@@ -62,7 +66,7 @@ void clickAt(const std::string& display, WindowId win, int x, int y)
     Process xdotool({"xdotool", "mousemove", "--sync", std::to_string(g->x + x),
                      std::to_string(g->y + y), "click", "1"},
                     env);
-    const auto st = xdotool.waitExit(10s);
+    const auto st = xdotool.waitExit(kPatience);
     ASSERT_TRUE(st && st->ok()) << xdotool.stderrText();
 }
 
@@ -87,7 +91,7 @@ protected:
             [&](const std::vector<Call>& calls) {
                 return !onlyOf(callsOf(calls, p.pid()), "BX_GetCount").empty();
             },
-            15s))
+            kPatience))
             << p.stderrText();
         return p;
     }
@@ -101,8 +105,8 @@ protected:
 TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
 {
     Process p = env_.start(testProgram());
-    ASSERT_TRUE(findWindow(display(), kMainTitle, 15s)) << p.stderrText();
-    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 3, 15s)) << env_.log().text();
+    ASSERT_TRUE(findWindow(display(), kMainTitle, kPatience)) << p.stderrText();
+    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 3, kPatience)) << env_.log().text();
 
     const std::vector<Call> calls = env_.log().calls();
     ASSERT_GE(calls.size(), 8u);
@@ -126,7 +130,7 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     EXPECT_EQ(env_.log().count("BX_Init"), 1u);
     EXPECT_EQ(env_.log().count("BX_SetType"), 1u);
 
-    auto win = findWindow(display(), kMainTitle, 5s);
+    auto win = findWindow(display(), kMainTitle, kPatience);
     ASSERT_TRUE(win);
     // Its class and icon, as the taskbar sees them; its size, centred on
     // the 1280 x 1024 screen: the client area and the menu bar above it.
@@ -141,13 +145,13 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     Environment xenv = Environment::current();
     xenv.set("DISPLAY", display());
     Process xprop({"xprop", "-id", std::to_string(*win), "_NET_WM_ICON"}, xenv);
-    ASSERT_TRUE(xprop.waitExit(10s));
+    ASSERT_TRUE(xprop.waitExit(kPatience));
     EXPECT_NE(xprop.stdoutText().find("Icon (32 x 32)"), std::string::npos);
     EXPECT_NE(xprop.stdoutText().find("Icon (16 x 16)"), std::string::npos);
 
     // The close box ends it, with no library call on the way out.
     ASSERT_TRUE(closeWindow(display(), *win));
-    const auto st = p.waitExit(10s);
+    const auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st) << "still running after the close box";
     EXPECT_TRUE(st->ok()) << st->describe() << p.stderrText();
     EXPECT_EQ(env_.log().count("BX_Free"), 0u);
@@ -162,7 +166,7 @@ TEST_P(SecondCopyTest, RefusedAndEndsByItselfWhileTheFirstPolls)
     Process first = startFirstCopy();
     Process second = env_.start(testProgram());
 
-    const auto box = findWindow(display(), kErrorTitle, 15s);
+    const auto box = findWindow(display(), kErrorTitle, kPatience);
     ASSERT_TRUE(box) << second.stderrText();
     EXPECT_TRUE(callsOf(env_.log().calls(), second.pid()).empty())
         << "no box call before the error box is dismissed";
@@ -173,7 +177,7 @@ TEST_P(SecondCopyTest, RefusedAndEndsByItselfWhileTheFirstPolls)
     else
         ASSERT_TRUE(closeWindow(display(), *box));
 
-    const auto st = second.waitExit(10s);
+    const auto st = second.waitExit(kPatience);
     ASSERT_TRUE(st) << "the second copy did not end by itself";
     EXPECT_TRUE(st->ok()) << st->describe() << second.stderrText();
 
@@ -185,9 +189,9 @@ TEST_P(SecondCopyTest, RefusedAndEndsByItselfWhileTheFirstPolls)
 
     // The first copy goes on polling.
     const std::size_t before = getCounts(first.pid());
-    EXPECT_TRUE(waitUntil([&] { return getCounts(first.pid()) >= before + 2; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return getCounts(first.pid()) >= before + 2; }, kPatience));
     EXPECT_TRUE(first.running());
-    EXPECT_TRUE(findWindow(display(), kMainTitle, 2s));
+    EXPECT_TRUE(findWindow(display(), kMainTitle, kPatience));
 }
 
 INSTANTIATE_TEST_SUITE_P(Test, SecondCopyTest, ::testing::Values(false, true),
@@ -199,14 +203,14 @@ TEST_F(TestProgramTest, ErrorBoxReadsTheMessageAndOffersOnlyClose)
     Process first = startFirstCopy(); // outside the session: one "Test" on its bus
     AtSpiSession session;
     Process second = session.start(env_, testProgram());
-    ASSERT_TRUE(findWindow(display(), kErrorTitle, 15s)) << second.stderrText();
+    ASSERT_TRUE(findWindow(display(), kErrorTitle, kPatience)) << second.stderrText();
 
     const auto tree = session.waitForTree(
         "Test",
         [](const AccessibleNode& t) {
             return t.findByName("已经有一个同样的程序在运行！", "label");
         },
-        15s);
+        kPatience);
     ASSERT_TRUE(tree) << session.dumpJson("Test");
     const AccessibleNode* dialog = tree->findByName(kErrorTitle);
     ASSERT_TRUE(dialog) << session.dumpJson("Test");
@@ -217,7 +221,7 @@ TEST_F(TestProgramTest, ErrorBoxReadsTheMessageAndOffersOnlyClose)
     EXPECT_EQ(buttons[0]->name, "关 闭  ");
 
     EXPECT_TRUE(session.press("Test", "关 闭  ", "push button").found);
-    const auto st = second.waitExit(10s);
+    const auto st = second.waitExit(kPatience);
     ASSERT_TRUE(st);
     EXPECT_TRUE(st->ok()) << st->describe();
     EXPECT_EQ(functionsOf(callsOf(env_.log().calls(), second.pid())),
@@ -228,14 +232,15 @@ TEST_F(TestProgramTest, LockFreeAgainAfterKillMinus9)
 {
     Process first = startFirstCopy();
     first.kill();
-    const auto st = first.waitExit(10s);
+    const auto st = first.waitExit(kPatience);
     ASSERT_TRUE(st);
     EXPECT_EQ(st->signal, SIGKILL);
 
     Process next = env_.start(testProgram());
-    ASSERT_TRUE(findWindow(display(), kMainTitle, 15s)) << next.stderrText();
+    ASSERT_TRUE(findWindow(display(), kMainTitle, kPatience)) << next.stderrText();
     // It polls, as a first copy does, and shows no error box.
-    EXPECT_TRUE(waitUntil([&] { return getCounts(next.pid()) >= 2; }, 10s)) << env_.log().text();
+    EXPECT_TRUE(waitUntil([&] { return getCounts(next.pid()) >= 2; }, kPatience))
+        << env_.log().text();
     EXPECT_FALSE(findWindow(display(), kErrorTitle, 500ms));
     EXPECT_EQ(countOf(callsOf(env_.log().calls(), next.pid()), "BX_Init"), 1u);
 }
@@ -267,7 +272,7 @@ TEST_P(ClockTest, StatusBarShowsTheLocalTimeInTheLocalesFormat)
                 return n.name.find("时间：") != std::string::npos && n.name.size() > 16;
             });
         },
-        15s);
+        kPatience);
     ASSERT_TRUE(tree) << session.dumpJson("Test") << p.stderrText();
     clock = tree->find(
         [](const AccessibleNode& n) { return n.name.find("时间：") != std::string::npos; });
@@ -294,17 +299,17 @@ TEST_F(TestProgramTest, PollingGoesOnWhileTheAboutBoxIsOpen)
     CIDBOX_REQUIRE_ATSPI();
     AtSpiSession session;
     Process p = session.start(env_, testProgram());
-    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 1, 15s)) << p.stderrText();
+    ASSERT_TRUE(env_.log().waitForCount("BX_GetCount", 1, kPatience)) << p.stderrText();
     ASSERT_TRUE(session.waitForTree(
-        "Test", [](const AccessibleNode& t) { return t.findByName("关于测试程序(A)"); }, 15s))
+        "Test", [](const AccessibleNode& t) { return t.findByName("关于测试程序(A)"); }, kPatience))
         << session.dumpJson("Test");
 
     const auto pressed = session.press("Test", "关于测试程序(A)", "menu item");
     ASSERT_TRUE(pressed.found);
-    const auto about = findWindow(display(), kAboutTitle, 10s);
+    const auto about = findWindow(display(), kAboutTitle, kPatience);
     ASSERT_TRUE(about);
     const std::size_t before = env_.log().count("BX_GetCount");
-    EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", before + 2, 10s))
+    EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", before + 2, kPatience))
         << "the poll stopped while the about box was open";
 
     const auto tree = session.dump("Test");
@@ -315,11 +320,11 @@ TEST_F(TestProgramTest, PollingGoesOnWhileTheAboutBoxIsOpen)
     // "退出" closes only the about box (the main window has a "退出" too,
     // so the mouse goes to the box's own button).
     clickAt(display(), *about, 188 + 42, 142 + 13);
-    EXPECT_TRUE(waitUntilGone(display(), *about, 10s));
+    EXPECT_TRUE(waitUntilGone(display(), *about, kPatience));
     EXPECT_TRUE(p.running());
-    EXPECT_TRUE(findWindow(display(), kMainTitle, 2s));
+    EXPECT_TRUE(findWindow(display(), kMainTitle, kPatience));
     const std::size_t after = env_.log().count("BX_GetCount");
-    EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", after + 1, 10s));
+    EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", after + 1, kPatience));
 }
 
 // The loader binds Test's four entries when it loads the program: a driver
@@ -338,11 +343,11 @@ TEST_P(LoaderTest, DriverMustHaveTheFourEntries)
     env_.useLibDir(withoutLibDir(c.missing));
     Process p = env_.start(testProgram());
     if (c.starts) {
-        EXPECT_TRUE(findWindow(display(), kMainTitle, 15s)) << p.stderrText();
-        EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", 1, 10s));
+        EXPECT_TRUE(findWindow(display(), kMainTitle, kPatience)) << p.stderrText();
+        EXPECT_TRUE(env_.log().waitForCount("BX_GetCount", 1, kPatience));
         return;
     }
-    const auto st = p.waitExit(10s);
+    const auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st) << "started without " << c.missing;
     EXPECT_NE(st->code, 0);
     EXPECT_NE(p.stderrText().find(c.missing), std::string::npos) << p.stderrText();
@@ -365,7 +370,7 @@ TEST_F(TestProgramTest, NoDriverNoStart)
     std::filesystem::permissions(bin / "Test", std::filesystem::perms::owner_all);
     env_.useLibDir(env_.dir().makeDir("empty"));
     Process p = env_.start(bin / "Test");
-    const auto st = p.waitExit(10s);
+    const auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st);
     EXPECT_NE(st->code, 0);
     EXPECT_NE(p.stderrText().find("libcidbox.so.1"), std::string::npos) << p.stderrText();

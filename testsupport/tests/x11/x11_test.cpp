@@ -14,6 +14,10 @@
 using namespace cidbox::test;
 using namespace std::chrono_literals;
 
+// How long an awaited window, text, call or exit may take: each wait ends at
+// its event, and a loaded machine with a sanitizer build may need this long.
+constexpr auto kPatience = 60s;
+
 namespace {
 
 const std::string kTitle = "夹具窗口";
@@ -35,7 +39,7 @@ TEST_F(FixtureWindowTest, FindLookAndCloseLikeAUser)
 {
     ProgramEnv env(display());
     Process p = env.start(CIDBOX_TEST_FIXTURE_WINDOW);
-    auto win = findWindow(display(), kTitle, 15s);
+    auto win = findWindow(display(), kTitle, kPatience);
     ASSERT_TRUE(win) << p.stderrText();
     EXPECT_TRUE(isMapped(display(), *win));
     EXPECT_EQ(windowTitle(display(), *win), kTitle);
@@ -57,7 +61,7 @@ TEST_F(FixtureWindowTest, FindLookAndCloseLikeAUser)
     EXPECT_GT(std::filesystem::file_size(shots.file("screen.png")), 1000u);
 
     ASSERT_TRUE(closeWindow(display(), *win));
-    auto st = p.waitExit(10s);
+    auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st) << "the window did not close";
     EXPECT_TRUE(st->ok()) << st->describe() << "\n" << p.stderrText();
     EXPECT_NE(p.stdoutText().find("closing"), std::string::npos);
@@ -76,7 +80,7 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     Process p = session.start(env, CIDBOX_TEST_FIXTURE_WINDOW);
     const std::string app = "cidbox_fixture_window";
 
-    auto tree = session.dump(app, 15s);
+    auto tree = session.dump(app, kPatience);
     ASSERT_TRUE(tree) << p.stderrText();
     EXPECT_EQ(tree->role, "application");
     const AccessibleNode* frame = tree->findByName(kTitle, "frame");
@@ -98,25 +102,25 @@ TEST_F(FixtureWindowTest, AccessibilityTreeShowsAndPressesControls)
     EXPECT_TRUE(pressed.replied);
     EXPECT_TRUE(session.waitForTree(
         app, [](const AccessibleNode& t) { return t.findByName("已按下", "label") != nullptr; },
-        10s));
+        kPatience));
 
     // A menu item whose handler runs a modal dialog: no reply, no hang.
     auto menu = session.press(app, "关于(A)", "menu item");
     EXPECT_TRUE(menu.found);
     EXPECT_FALSE(menu.replied);
-    EXPECT_TRUE(p.waitForStdout("dialog open", 10s));
-    auto dialog = findWindow(display(), "关于", 10s);
+    EXPECT_TRUE(p.waitForStdout("dialog open", kPatience));
+    auto dialog = findWindow(display(), "关于", kPatience);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(sendKeys(display(), *dialog, {"Escape"}));
-    EXPECT_TRUE(p.waitForStdout("dialog closed", 10s));
-    EXPECT_TRUE(waitUntilGone(display(), *dialog, 10s));
+    EXPECT_TRUE(p.waitForStdout("dialog closed", kPatience));
+    EXPECT_TRUE(waitUntilGone(display(), *dialog, kPatience));
 
     EXPECT_FALSE(session.press(app, "no such control", {}, 300ms).found);
 
-    auto win = findWindow(display(), kTitle, 5s);
+    auto win = findWindow(display(), kTitle, kPatience);
     ASSERT_TRUE(win);
     closeWindow(display(), *win);
-    auto st = p.waitExit(10s);
+    auto st = p.waitExit(kPatience);
     ASSERT_TRUE(st);
     EXPECT_TRUE(st->ok()) << st->describe();
 }
@@ -127,7 +131,7 @@ TEST_F(FixtureWindowTest, AccessibilityTreeHoldsScrolledOutListItems)
     AtSpiSession session;
     ProgramEnv env(display());
     Process p = session.start(env, CIDBOX_TEST_FIXTURE_WINDOW, {"400"});
-    auto tree = session.dump("cidbox_fixture_window", 15s);
+    auto tree = session.dump("cidbox_fixture_window", kPatience);
     ASSERT_TRUE(tree) << p.stderrText();
     const auto items = tree->findAllByRole("list item");
     ASSERT_EQ(items.size(), 400u);
