@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 const std::string kCaption = "4路主叫号码接收盒演示程序 - VB环境";
 const std::string kMessageTitle = "lineview"; // the error message's window
-constexpr auto kLong = std::chrono::milliseconds(15000);
+// Each wait ends at its event; a loaded machine with a sanitizer build may
+// need this long.
+constexpr auto kLong = std::chrono::milliseconds(60000);
 
 fs::path lineviewProgram()
 {

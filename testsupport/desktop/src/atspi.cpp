@@ -164,7 +164,7 @@ AtSpiSession::AtSpiSession() : dir_("atspi")
             out = bus_->stdoutText();
             return std::count(out.begin(), out.end(), '\n') >= 2 || !bus_->running();
         },
-        std::chrono::seconds(15));
+        std::chrono::seconds(60)); // ends when the bus is up; long for a loaded machine
     std::istringstream lines(out);
     std::string pid;
     std::getline(lines, address_);
