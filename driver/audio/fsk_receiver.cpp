@@ -290,8 +290,6 @@ constexpr double kMargin = 4;
 // sure (log-likelihood units).
 constexpr double kMinSureness = 12;
 
-void judge(const Demodulator& d, Attempt& a);
-
 // The second look at a framed message: the sender's frequency offset
 // measured from how the frames' phases drift, then every byte detected again
 // with its decided neighbours in the same correlation. A wrong bit near the
@@ -442,7 +440,6 @@ void refine(const Demodulator& d, Attempt& a)
     const double offsetHz = driftHz(d);
     std::optional<Demodulator> moved;
     const Demodulator* e = &d;
-    double residualHz = offsetHz;
     if (std::fabs(offsetHz) > 8) {
         moved.emplace(d.samples(), d.rate(), d.standard(), offsetHz, false, d.scale());
         e = &*moved;
@@ -450,53 +447,31 @@ void refine(const Demodulator& d, Attempt& a)
         for (std::size_t k = 0; k < n; ++k)
             sums[k] = e->frameSum(a.frames[k].start, a.frames[k].bit, a.frames[k].ranked[0].value,
                                   weight);
-        residualHz = driftHz(*e);
     }
-    const double drift = kTwoPi * residualHz / d.rate(); // radians a sample
     // Each byte is detected again with its neighbours in the same
     // correlation (the first byte with the mark that leads into it, when
-    // there is one). Twice when the first reading fails its checks: the
-    // second round starts from the first round's bytes. Neighbours further
-    // off would need the phase kept truer than a noisy line lets it be
-    // measured.
+    // there is one). Neighbours further off, a second round from these
+    // bytes, or a phase drift left over after the offset would each let a
+    // sender off its tones give sure but wrong bytes.
     const double bit = a.frames.front().bit, begin = a.frames.front().start;
     int leading = 0;
     while (leading < 10 && d.soft(begin - (leading + 1) * bit) > 0)
         ++leading;
-    const cd mark = leading > 0
-                        ? e->markSum(begin - leading * bit, begin) * std::conj(e->rot(begin)) *
-                              std::polar(1.0, drift * leading * bit)
-                        : cd(0);
-    for (int round = 0; round < 2; ++round) {
-        if (round > 0)
-            for (std::size_t k = 0; k < n; ++k)
-                sums[k] = e->frameSum(a.frames[k].start, a.frames[k].bit,
-                                      a.frames[k].ranked[0].value, weight);
-        std::vector<Ranked> next(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            Demodulator::Context c;
-            c.before =
-                k == 0 ? mark
-                       : sums[k - 1].sum * std::conj(sums[k - 1].end * e->rot(a.frames[k].start)) *
-                             std::polar(1.0, drift * (a.frames[k].start - a.frames[k - 1].start));
-            if (k + 1 < n)
-                c.after = e->rot(a.frames[k + 1].start) *
-                          std::polar(1.0, -drift * (a.frames[k + 1].start - a.frames[k].start)) *
-                          sums[k + 1].sum;
-            c.spaceWeight = weight;
-            next[k] = e->detect(a.frames[k].start, a.frames[k].bit, c);
-        }
-        for (std::size_t k = 0; k < n; ++k)
-            a.frames[k].ranked = next[k];
-        // A reading that passes every check needs no second round.
-        if (round == 0) {
-            Attempt trial = a;
-            trial.window = n >= 3 ? 3 : 2;
-            judge(d, trial);
-            if (trial.message.accepted)
-                break;
-        }
+    const cd mark =
+        leading > 0 ? e->markSum(begin - leading * bit, begin) * std::conj(e->rot(begin)) : cd(0);
+    std::vector<Ranked> next(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Demodulator::Context c;
+        c.before = k == 0
+                       ? mark
+                       : sums[k - 1].sum * std::conj(sums[k - 1].end * e->rot(a.frames[k].start));
+        if (k + 1 < n)
+            c.after = e->rot(a.frames[k + 1].start) * sums[k + 1].sum;
+        c.spaceWeight = weight;
+        next[k] = e->detect(a.frames[k].start, a.frames[k].bit, c);
     }
+    for (std::size_t k = 0; k < n; ++k)
+        a.frames[k].ranked = next[k];
     d.setWholeSampleKinks(false);
     a.window = n >= 3 ? 3 : 2;
 }
@@ -863,6 +838,12 @@ FskDecode decodeFskBurst(std::span<const float> x, double rate)
 
 // --- the watcher -------------------------------------------------------------
 
+// The share of a block's energy in the FSK bins (their energy over the
+// block's sum of squares and length) above which a burst opens and below
+// which a block counts as weak. FSK gives 0.1 and more in almost every block
+// even at 0 dB SNR; speech mostly far less.
+constexpr double kOpenPurity = 0.1, kKeepPurity = 0.05;
+
 FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), blockSize_(blockSize)
 {
     // Longest burst: seizure, mark and a 255-byte message, with room.
@@ -878,7 +859,6 @@ FskReceiver::FskReceiver(double rate, std::size_t blockSize) : rate_(rate), bloc
 void FskReceiver::block(const float* x, uint64_t first, double tone, double total,
                         std::vector<Burst>& out)
 {
-    (void)total;
     // The ring holds a whole number of blocks, so a block never wraps.
     const std::size_t at = static_cast<std::size_t>(first % ring_.size());
     std::copy_n(x, blockSize_, ring_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -886,8 +866,12 @@ void FskReceiver::block(const float* x, uint64_t first, double tone, double tota
 
     if (floor_ < 0)
         floor_ = tone;
-    const bool strong = tone > minEnergy_ && tone > 2.5 * floor_;
-    const bool weak = !(tone > minEnergy_ && tone > 1.8 * floor_);
+    // FSK puts much of a block's energy into the bins of its tones, speech
+    // and noise far less: a burst opens only on blocks that pure, and a
+    // block of speech ends one.
+    const double purity = total > 0 ? tone / (total * double(blockSize_)) : 0;
+    const bool strong = tone > minEnergy_ && tone > 2.5 * floor_ && purity > kOpenPurity;
+    const bool weak = !(tone > minEnergy_ && tone > 1.8 * floor_) || purity < kKeepPurity;
     if (!active_) {
         strongRun_ = strong ? strongRun_ + 1 : 0;
         if (strongRun_ >= 3) {

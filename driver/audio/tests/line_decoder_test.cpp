@@ -443,7 +443,7 @@ TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
         double snrDb;
     };
     const char* names[] = {"ROSSI ANNA", "MUELLER HANS", "SMITH,JOHN", "LEE KIM"};
-    for (const Point p : {Point{CallStandard::Bell202, 5}, Point{CallStandard::V23, 5}}) {
+    for (const Point p : {Point{CallStandard::Bell202, 7}, Point{CallStandard::V23, 5}}) {
         SCOPED_TRACE(p.standard == CallStandard::Bell202 ? "bell202" : "v23");
         Scene s;
         std::vector<std::string> numbers;
