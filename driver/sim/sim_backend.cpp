@@ -31,7 +31,7 @@ public:
         // A program must not hang in BX_Init: a box locked by another
         // process for longer than a writer ever needs is missing for now,
         // and tried again at later calls.
-        tryOpen(sim::Wait::Briefly);
+        tryOpen(sim::LockPatience::Brief);
         lastCheck_ = coarseSeconds();
     }
 
@@ -47,7 +47,7 @@ public:
         if (now - lastCheck_ >= kRecheckSeconds) {
             lastCheck_ = now;
             if (!reader_ || box_->faulted())
-                tryOpen(sim::Wait::No);
+                tryOpen(sim::LockPatience::None);
             else
                 followReplacedFile();
         }
@@ -72,10 +72,10 @@ public:
 private:
     // Opens the box, or opens it afresh after its file was cut short under
     // the mapping; a failure leaves the box missing until the next try.
-    void tryOpen(sim::Wait wait)
+    void tryOpen(sim::LockPatience patience)
     {
         std::string error;
-        auto fresh = sim::SimBox::open(reportOnce, &error, wait);
+        auto fresh = sim::SimBox::open(reportOnce, &error, patience);
         if (!fresh) {
             reportOnce(error + "; the simulated box is missing");
             return;
@@ -92,7 +92,7 @@ private:
         if (!box_->replacedOnDisk())
             return;
         std::string error;
-        auto fresh = sim::SimBox::open(reportOnce, &error, sim::Wait::No);
+        auto fresh = sim::SimBox::open(reportOnce, &error, sim::LockPatience::None);
         if (!fresh)
             return; // try again at a later check
         reader_->rebind(*fresh);

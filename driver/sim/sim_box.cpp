@@ -245,7 +245,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
 
 } // namespace
 
-std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait wait)
+std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, LockPatience patience)
 {
     auto dir = openStateDir(diag, error);
     if (!dir)
@@ -285,7 +285,7 @@ std::unique_ptr<SimBox> SimBox::open(const Diag& diag, std::string* error, Wait 
             *error = path + " is not a regular file; refusing to use it";
             return nullptr;
         }
-        if (!lockFile(fd.get(), wait)) {
+        if (!lockFile(fd.get(), patience)) {
             *error = errno == EWOULDBLOCK
                          ? "the simulated box " + path + " is locked by another process"
                          : "cannot lock " + path + ": " + errnoText(errno);
@@ -375,17 +375,17 @@ SimBox::SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string pat
 
 SimBox::~SimBox() = default;
 
-bool SimBox::lockFile(int fd, Wait wait)
+bool SimBox::lockFile(int fd, LockPatience patience)
 {
     for (int waited = 0;; ++waited) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno == EINTR)
             continue;
-        const int patience = wait == Wait::Yes       ? kLockPatienceMs
-                             : wait == Wait::Briefly ? kBriefLockPatienceMs
-                                                     : 0;
-        if (errno != EWOULDBLOCK || waited >= patience)
+        const int limitMs = patience == LockPatience::Full    ? kLockPatienceMs
+                            : patience == LockPatience::Brief ? kBriefLockPatienceMs
+                                                              : 0;
+        if (errno != EWOULDBLOCK || waited >= limitMs)
             return false;
         ::usleep(1000);
     }
@@ -411,7 +411,7 @@ bool SimBox::repairIfDamaged(const Diag& diag)
 {
     if (damageReason(*state_).empty())
         return true;
-    if (!lock(Wait::No))
+    if (!lock(LockPatience::None))
         return false;
     checkLocked(diag);
     unlock();
@@ -420,7 +420,7 @@ bool SimBox::repairIfDamaged(const Diag& diag)
 
 template <class F> Outcome SimBox::change(const Diag& diag, F&& f)
 {
-    if (!lock(Wait::Yes))
+    if (!lock(LockPatience::Full))
         return errno == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
     checkLocked(diag);
     Outcome o = f(*state_);
@@ -508,7 +508,7 @@ Status SimBox::status(const Diag& diag)
     // Under the lock, so that no writer of ours is halfway; the config
     // word is read once and every count bounded all the same, as a process
     // that ignores the lock may write anything at any time.
-    const bool locked = lock(Wait::Yes);
+    const bool locked = lock(LockPatience::Full);
     if (locked)
         checkLocked(diag);
     Status st;

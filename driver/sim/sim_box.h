@@ -16,11 +16,11 @@
 
 namespace cidbox::sim {
 
-// Whether to wait for another writer's lock. Writers hold it for
+// How long to wait for another writer's lock. Writers hold it for
 // microseconds; a waiter gives up after kLockPatienceMs all the same (a
 // program's BX_Init after kBriefLockPatienceMs), so that a stuck or
 // hostile holder cannot hang anything.
-enum class Wait { Yes, Briefly, No };
+enum class LockPatience { Full, Brief, None };
 inline constexpr int kLockPatienceMs = 2000;
 inline constexpr int kBriefLockPatienceMs = 100;
 
@@ -42,7 +42,7 @@ public:
     // Opens the user's box, creating it or resetting a damaged state file
     // (with a message through diag). Nothing on failure, with *error set.
     static std::unique_ptr<SimBox> open(const Diag& diag, std::string* error,
-                                        Wait wait = Wait::Yes);
+                                        LockPatience patience = LockPatience::Full);
     ~SimBox();
     SimBox(const SimBox&) = delete;
     SimBox& operator=(const SimBox&) = delete;
@@ -72,9 +72,9 @@ public:
 private:
     SimBox(UniqueFd fd, std::unique_ptr<GuardedMapping> map, std::string path, dev_t dev,
            ino_t ino);
-    bool lock(Wait wait) { return lockFile(fd_.get(), wait); }
+    bool lock(LockPatience patience) { return lockFile(fd_.get(), patience); }
     void unlock();
-    static bool lockFile(int fd, Wait wait);
+    static bool lockFile(int fd, LockPatience patience);
     // Under the lock: resets the state when it is not sound, saying why.
     void checkLocked(const Diag& diag);
     template <class F> Outcome change(const Diag& diag, F&& f);
