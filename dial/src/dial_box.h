@@ -7,7 +7,8 @@
 namespace dial {
 
 // The box as the poll logic sees it; the program hands it the real driver
-// (CidBox), the tests a fake.
+// (CidBox), the tests a fake. Each method is named after the function it
+// stands for (receiveCID: BX_ReceiveCID).
 class DialBox {
 public:
     virtual ~DialBox() = default;

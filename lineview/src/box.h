@@ -2,7 +2,8 @@
 // The five operations of the caller-ID box as the form calls them.
 //
 // Form1Logic talks to this interface only: LateBoundBox binds the real
-// library by name at run time, the tests put a fake in its place.
+// library by name at run time, the tests put a fake in its place. Each
+// method is named after the function it stands for (receiveCID: BX_ReceiveCID).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     virtual std::int32_t setType(std::int32_t type) = 0;
     virtual std::int32_t getCount() = 0;
     // buffer: the caller's bytes; the library writes a number and a zero.
-    virtual std::int32_t receiveCid(std::int32_t line, char* buffer) = 0;
+    virtual std::int32_t receiveCID(std::int32_t line, char* buffer) = 0;
     virtual std::int32_t free() = 0;
 };
 

@@ -34,7 +34,7 @@ void Form1Logic::Timer1Timer()
     lineCount_ = low16(box_.getCount());
     const std::int16_t bound = lineCount_; // taken once for the whole scan
     for (std::int16_t index = 0; index < bound; ++index) {
-        const std::int16_t i = low16(box_.receiveCid(index, buffer_.data()));
+        const std::int16_t i = low16(box_.receiveCID(index, buffer_.data()));
         // Whatever the library wrote past its 16 bytes is not ours to keep;
         // the zero behind the number bytes is there again for the next call.
         std::fill(buffer_.begin() + kNumberBytes, buffer_.end(), '\0');

@@ -102,9 +102,9 @@ std::int32_t LateBoundBox::getCount()
     return bound(getCount_, "BX_GetCount")();
 }
 
-std::int32_t LateBoundBox::receiveCid(std::int32_t line, char* buffer)
+std::int32_t LateBoundBox::receiveCID(std::int32_t line, char* buffer)
 {
-    return bound(receiveCid_, "BX_ReceiveCID")(line, buffer);
+    return bound(receiveCID_, "BX_ReceiveCID")(line, buffer);
 }
 
 std::int32_t LateBoundBox::free()

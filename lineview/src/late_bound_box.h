@@ -26,14 +26,14 @@ public:
     std::int32_t init() override;
     std::int32_t setType(std::int32_t type) override;
     std::int32_t getCount() override;
-    std::int32_t receiveCid(std::int32_t line, char* buffer) override;
+    std::int32_t receiveCID(std::int32_t line, char* buffer) override;
     std::int32_t free() override;
 
 private:
     using InitFn = std::int32_t(CIDBOX_CALL*)(void);
     using SetTypeFn = std::int32_t(CIDBOX_CALL*)(std::int32_t);
     using GetCountFn = std::int32_t(CIDBOX_CALL*)(void);
-    using ReceiveCidFn = std::int32_t(CIDBOX_CALL*)(std::int32_t, char*);
+    using ReceiveCIDFn = std::int32_t(CIDBOX_CALL*)(std::int32_t, char*);
     using FreeFn = std::int32_t(CIDBOX_CALL*)(void);
 
     void* library();
@@ -44,7 +44,7 @@ private:
     InitFn init_ = nullptr;
     SetTypeFn setType_ = nullptr;
     GetCountFn getCount_ = nullptr;
-    ReceiveCidFn receiveCid_ = nullptr;
+    ReceiveCIDFn receiveCID_ = nullptr;
     FreeFn free_ = nullptr;
 };
 

@@ -56,7 +56,7 @@ public:
         ++round_;
         return record("BX_GetCount", 0, count);
     }
-    std::int32_t receiveCid(std::int32_t line, char* buffer) override
+    std::int32_t receiveCID(std::int32_t line, char* buffer) override
     {
         if (buffer[16] != '\0')
             terminatorAlwaysThere = false;

@@ -306,7 +306,7 @@ public:
     std::int32_t init() override { return 0; }
     std::int32_t setType(std::int32_t) override { return 0; }
     std::int32_t getCount() override { return 4; }
-    std::int32_t receiveCid(std::int32_t, char*) override
+    std::int32_t receiveCID(std::int32_t, char*) override
     {
         throw BindingError("libcidbox.so.1", "BX_ReceiveCID", "");
     }

@@ -84,12 +84,12 @@ TEST_F(Form1Widget, LoadTicksAndCloseDriveTheBox)
     EXPECT_FALSE(form.bindingFailed());
 }
 
-class MissingReceiveCid final : public Box {
+class MissingReceiveCID final : public Box {
 public:
     std::int32_t init() override { return 0; }
     std::int32_t setType(std::int32_t) override { return 0; }
     std::int32_t getCount() override { return 4; }
-    std::int32_t receiveCid(std::int32_t, char*) override
+    std::int32_t receiveCID(std::int32_t, char*) override
     {
         ++asks;
         throw BindingError("libcidbox.so.1", "BX_ReceiveCID", "undefined symbol: BX_ReceiveCID");
@@ -100,7 +100,7 @@ public:
 
 TEST(Form1BindingFailure, MessageNamesTheFunctionAndTheTicksStop)
 {
-    MissingReceiveCid box;
+    MissingReceiveCID box;
     CodePageDecoder decoder(kBoxCodeset);
     Form1 form(box, decoder);
     ASSERT_TRUE(form.FormLoad());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The caller-ID box as Test's logic sees it; tests put a fake in its place.
 // Kept apart from LibraryBox (box.h) so that logic and its tests compiled
-// without the driver library never see a call into it.
+// without the driver library never see a call into it. Each method is named
+// after the function it stands for (receiveCID: BX_ReceiveCID).
 #pragma once
 
 #include <cstdint>
