@@ -14,9 +14,7 @@
 #endif
 
 namespace cidbox::cli {
-namespace {
 
-// The options a command declares, without --help and --version.
 std::vector<const CLI::Option*> declaredOptions(const CLI::App& cmd)
 {
     return cmd.get_options([&cmd](const CLI::Option* o) {
@@ -34,7 +32,12 @@ std::vector<const CLI::App*> subcommands(const CLI::App& cmd)
     return cmd.get_subcommands([](const CLI::App*) { return true; });
 }
 
-} // namespace
+std::string asSentence(std::string s)
+{
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
+        s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    return s + (s.empty() || s.back() == '.' ? "" : ".");
+}
 
 // A subcommand inherits its parent's notes; only its own count.
 std::string ownFooter(const CLI::App& cmd)
@@ -95,7 +98,7 @@ public:
     {
         const CLI::App& cmd = *app;
         std::ostringstream out;
-        out << "Usage: " << usageOf(cmd) << "\n" << capitalised(cmd.get_description()) << "\n";
+        out << "Usage: " << usageOf(cmd) << "\n" << asSentence(cmd.get_description()) << "\n";
         const auto subs = subcommands(cmd);
         if (!subs.empty()) {
             out << "\nCommands:\n";
@@ -117,13 +120,6 @@ public:
     }
 
 private:
-    static std::string capitalised(std::string s)
-    {
-        if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
-            s[0] = static_cast<char>(s[0] - 'a' + 'A');
-        return s + (s.empty() || s.back() == '.' ? "" : ".");
-    }
-
     // Every command below this one with its usage, by its words from here.
     static void listCommands(std::ostream& out, const CLI::App& cmd, const std::string& prefix)
     {
@@ -286,6 +282,8 @@ std::unique_ptr<CLI::App> makeApp(Action& action)
 {
     auto app = std::make_unique<CLI::App>("the caller-ID box kit's command", "cidbox");
     app->formatter(std::make_shared<HelpFormatter>());
+    app->set_help_flag("-h,--help",
+                       "prints the usage of cidbox or of the command before it, and exits");
     app->set_version_flag("--version", "cidbox " CIDBOX_VERSION, "prints the version and exits");
     // Inherited by every subcommand declared below.
     app->allow_extras();

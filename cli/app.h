@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The cidbox command, declared once with CLI11: its subcommands, their
 // arguments, options and texts. The parser, every --help and the manual page
-// all come from this one declaration.
+// all come from this one declaration (man_page.h makes the page).
 //
 // A subcommand is one add...Command function in its own file: it declares the
 // subcommand under the given parent and, through Action, says what runs when
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cidbox::cli {
 
@@ -33,6 +34,15 @@ void addPublishCommand(CLI::App& app, Action& action);
 
 // The whole command, with its formatter and the common settings.
 std::unique_ptr<CLI::App> makeApp(Action& action);
+
+// What a command declares: its options (without --help and --version), its
+// positional arguments and the commands below it, in their order.
+std::vector<const CLI::Option*> declaredOptions(const CLI::App& cmd);
+std::vector<const CLI::Option*> positionals(const CLI::App& cmd);
+std::vector<const CLI::App*> subcommands(const CLI::App& cmd);
+
+// "Stop after N calls." for a description "stop after N calls".
+std::string asSentence(std::string s);
 
 // "cidbox sim demo [--interval SECONDS] [--count N]": a command's usage, as
 // --help, the error messages and the manual page show it.

@@ -67,7 +67,11 @@ for d in "${desktops[@]}"; do
   check "$prog has a manual page in section 1" test -f "$pkg/man/$prog.1"
 done
 
-for man in "$pkg"/man/*.1; do
+# cidbox(1) is made by the build from the command's declaration.
+generated=${CIDBOX_BUILD_DIR:-}/man/cidbox.1
+check "the build made cidbox.1" test -f "$generated"
+for man in "$pkg"/man/*.1 "$generated"; do
+  [ -f "$man" ] || continue
   name=$(basename "$man" .1)
   if have groff groff-base; then
     out=$(preconv "$man" | groff -man -Tutf8 -ww -z 2>&1)
@@ -77,7 +81,7 @@ for man in "$pkg"/man/*.1; do
   upper=$(tr '[:lower:]' '[:upper:]' <<<"$name")
   check "$name.1 names version $CIDBOX_VERSION" grep -q "^\.TH $upper 1 .*$CIDBOX_VERSION" "$man"
 done
-man=$pkg/man/cidbox.1
+man=$generated
 
 # The manual page follows the command: every command of `cidbox --help` and
 # every option of each command's --help appears in it.
