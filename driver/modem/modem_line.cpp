@@ -208,11 +208,11 @@ void ModemLine::handleEvents(const std::vector<CallerIdStream::Event>& events,
     }
 }
 
-ModemLine::Wait ModemLine::waitFor(int fd, Clock::time_point deadline)
+ModemLine::WakeReason ModemLine::waitFor(int fd, Clock::time_point deadline)
 {
     for (;;) {
         if (stopping())
-            return Wait::Stop;
+            return WakeReason::Stop;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         const int timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60000));
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
@@ -220,21 +220,21 @@ ModemLine::Wait ModemLine::waitFor(int fd, Clock::time_point deadline)
         if (n < 0 && errno == EINTR)
             continue;
         if (stopping() || (fds[0].revents & POLLIN))
-            return Wait::Stop;
+            return WakeReason::Stop;
         if (n < 0)
-            return Wait::Gone;
+            return WakeReason::Gone;
         if (fd >= 0 && (fds[1].revents & POLLIN))
-            return Wait::Data;
+            return WakeReason::Data;
         if (fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return Wait::Gone;
+            return WakeReason::Gone;
         if (Clock::now() >= deadline)
-            return Wait::Timeout;
+            return WakeReason::Timeout;
     }
 }
 
 bool ModemLine::sleepUnlessStopped(milliseconds d)
 {
-    return waitFor(-1, Clock::now() + d) != Wait::Stop;
+    return waitFor(-1, Clock::now() + d) != WakeReason::Stop;
 }
 
 bool ModemLine::readInput(int fd, const std::function<void(const ParsedLine&)>& seen)
@@ -273,13 +273,13 @@ ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, mil
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         switch (waitFor(fd, deadline)) {
-        case Wait::Stop:
+        case WakeReason::Stop:
             return Answer::Stop;
-        case Wait::Gone:
+        case WakeReason::Gone:
             return Answer::Gone;
-        case Wait::Timeout:
+        case WakeReason::Timeout:
             return Answer::Timeout;
-        case Wait::Data:
+        case WakeReason::Data:
             break;
         }
         // Every line counts, also those behind the answer: a call may be
@@ -380,15 +380,15 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
         if (const auto quiet = stream_.nextDeadline())
             deadline = std::min(deadline, *quiet);
 
-        const Wait w = waitFor(fd, deadline);
-        if (w == Wait::Stop)
+        const WakeReason w = waitFor(fd, deadline);
+        if (w == WakeReason::Stop)
             return End::Stop;
-        if (w == Wait::Gone) {
+        if (w == WakeReason::Gone) {
             why = "the device went away (unplugged?)";
             return End::Gone;
         }
         bool alive = true;
-        if (w == Wait::Data) {
+        if (w == WakeReason::Data) {
             alive = readInput(fd, seen);
         } else if (const auto quiet = stream_.nextDeadline(); quiet && Clock::now() >= *quiet) {
             handleEvents(stream_.onQuiet(Clock::now()), seen);

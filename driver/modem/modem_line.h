@@ -82,13 +82,14 @@ public:
 
 private:
     enum class Health { Stopped, Starting, Ready, Down };
-    enum class Wait { Data, Timeout, Stop, Gone };
+    // What ended a wait: data to read, the deadline, a stop, the device gone.
+    enum class WakeReason { Data, Timeout, Stop, Gone };
     enum class Answer { Ok, Error, Timeout, Stop, Gone };
     enum class End { Stop, Gone, Hung, Reset };
 
     void run();
     bool stopping() const;
-    Wait waitFor(int fd, Clock::time_point deadline);
+    WakeReason waitFor(int fd, Clock::time_point deadline);
     bool sleepUnlessStopped(milliseconds d);
     // Waits before the next open: until the device node (re)appears when it
     // is missing, else the back-off (ended early by a change of the node).

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "serial_port.h"
 
+#include "core/errno_text.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -21,7 +22,7 @@ OpenResult fail(OpenResult& port, int error, const std::string& what)
         closeModemPort(port);
     OpenResult r;
     r.error = error;
-    r.what = what + ": " + std::strerror(error);
+    r.what = what + ": " + errnoText(error);
     return r;
 }
 

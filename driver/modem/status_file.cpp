@@ -36,12 +36,14 @@ std::vector<Seen> liveStatuses(const std::string& dir)
         const std::string name = e->d_name;
         if (!name.starts_with("modem-") || !name.ends_with(".status"))
             continue;
+        std::string path = dir + "/";
+        path += name;
         long pid = 0;
         std::vector<LineStatus> lines;
-        if (!parseStatus(readSmallFile(dir + "/" + name, 65536), pid, lines))
+        if (!parseStatus(readSmallFile(path, 65536), pid, lines))
             continue;
         if (!processAlive(pid)) {
-            ::unlink((dir + "/" + name).c_str()); // left by a program that crashed
+            ::unlink(path.c_str()); // left by a program that crashed
             continue;
         }
         for (auto& l : lines)
