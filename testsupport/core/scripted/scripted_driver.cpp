@@ -71,9 +71,11 @@ void start(State& s)
         s.scriptPath = p;
     if (const char* p = std::getenv("CIDBOX_SCRIPT_LOG"); p && *p) {
         s.logFd = ::open(p, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (s.logFd < 0)
+        if (s.logFd < 0) {
+            char why[256];
             std::fprintf(stderr, "cidbox scripted driver: cannot open call log %s: %s\n", p,
-                         std::strerror(errno));
+                         strerror_r(errno, why, sizeof why));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <cidbox_test/errno_text.h>
 #include <cidbox_test/process.h>
 #include <cidbox_test/wait.h>
 
@@ -94,7 +95,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
     const int stdoutFd = options.stdoutFd;
     int report[2]; // carries errno of a failed exec back to the parent
     if (::pipe2(report, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("pipe: ") + errnoText(errno));
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
@@ -104,7 +105,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
             ::close(input[0]);
             ::close(input[1]);
         }
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("fork: ") + errnoText(errno));
     }
     if (pid == 0) {
         // Child: nothing but async-signal-safe calls until execve.
@@ -162,7 +163,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
         closeStdin();
         reap(true);
         pid_ = -1;
-        throw std::runtime_error("cannot start " + argv_[0] + ": " + std::strerror(childErrno));
+        throw std::runtime_error("cannot start " + argv_[0] + ": " + errnoText(childErrno));
     }
 }
 

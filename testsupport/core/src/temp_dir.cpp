@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <cidbox_test/errno_text.h>
 #include <cidbox_test/temp_dir.h>
 
 #include <cerrno>
@@ -19,7 +20,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p)
 {
-    throw std::runtime_error(what + " " + p.string() + ": " + std::strerror(errno));
+    throw std::runtime_error(what + " " + p.string() + ": " + errnoText(errno));
 }
 
 // A test may leave folders without read, write or search permission: give

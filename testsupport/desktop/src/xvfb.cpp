@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <cidbox_test/errno_text.h>
 #include <cidbox_test/xvfb.h>
 
 #include <cerrno>
@@ -36,7 +37,7 @@ Xvfb::Xvfb(const std::string& screen)
         throw std::runtime_error("Xvfb is not installed");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("pipe: ") + errnoText(errno));
     Environment env;
     env.inherit("PATH");
     ProcessOptions opts;

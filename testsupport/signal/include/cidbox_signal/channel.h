@@ -7,19 +7,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace cidbox::testsignal {
+
+// An endless SNR is a clean line; a level of minus infinity dB, none at all.
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct ChannelOptions {
     // Noise: the SNR over the bursts, taken in the 0-4 kHz band (at higher
     // sample rates the noise stays white with the same density, so the
     // 0-4 kHz band holds the same noise power whatever the rate).
-    double snrDb = INFINITY;
+    double snrDb = kInfinity;
     // Noise of a fixed level in the 0-4 kHz band, for lines without bursts
     // (or when no SNR is given).
-    double noiseDbm0 = -INFINITY;
-    double humDb = -INFINITY; // 50 Hz hum, peak relative to the signal's peak
+    double noiseDbm0 = -kInfinity;
+    double humDb = -kInfinity; // 50 Hz hum, peak relative to the signal's peak
     double humHz = 50;
     double dcOffset = 0;     // full scale 1
     double clipFraction = 0; // clip at (1 - fraction) of the signal's peak
