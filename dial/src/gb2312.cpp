@@ -9,6 +9,7 @@ namespace dial {
 
 Gb2312Decoder::Gb2312Decoder() : cd_(iconv_open("UTF-16LE", "GB2312"))
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
     if (cd_ == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error("iconv has no GB2312 converter");
 }

@@ -54,6 +54,8 @@ public:
         const auto it = answers_.find({round_, line});
         if (it == answers_.end())
             return 0;
+        // The bytes as a box wrote them, with or without their terminator.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(buffer, it->second.bytes.data(), it->second.bytes.size());
         return it->second.result;
     }

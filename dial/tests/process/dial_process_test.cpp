@@ -151,8 +151,8 @@ TEST_F(DialProcessTest, WindowClassCaptionAndPlace)
     // Centred on the 1280 x 1024 screen (no window manager under Xvfb).
     const auto g = geometry(display(), win);
     ASSERT_TRUE(g);
-    EXPECT_NEAR(g->x + static_cast<int>(g->width) / 2, 640, 2);
-    EXPECT_NEAR(g->y + static_cast<int>(g->height) / 2, 512, 2);
+    EXPECT_NEAR(g->x + g->width / 2.0, 640, 2);
+    EXPECT_NEAR(g->y + g->height / 2.0, 512, 2);
     EXPECT_GT(g->width, g->height * 2) << "289 x 88 dialog units";
 
     const auto shot = env().dir().file("dial.png");
