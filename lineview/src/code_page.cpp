@@ -6,6 +6,7 @@
 namespace lineview {
 
 namespace {
+// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 } // namespace

@@ -64,13 +64,16 @@ void keepCurrentDirectoryOutOfSearchPath(char** argv)
         note += " '" + entry + "'";
     std::fprintf(stderr, "%s\n", note.c_str());
 
+    // The program's first step, before Qt or the library start a thread:
+    // changing the environment is safe here.
     if (entries.kept.empty())
-        unsetenv("LD_LIBRARY_PATH");
+        unsetenv("LD_LIBRARY_PATH"); // NOLINT(concurrency-mt-unsafe)
     else
-        setenv("LD_LIBRARY_PATH", entries.kept.c_str(), 1);
+        setenv("LD_LIBRARY_PATH", entries.kept.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
     execv("/proc/self/exe", argv);
+    char why[256];
     std::fprintf(stderr, "lineview: cannot restart with the cleaned search path: %s\n",
-                 std::strerror(errno));
+                 strerror_r(errno, why, sizeof why));
 }
 
 } // namespace lineview

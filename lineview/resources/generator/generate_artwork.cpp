@@ -73,12 +73,12 @@ QImage window(int size)
                 const bool nearEdge = !o.inside(px - 0.75, py) || !o.inside(px + 0.75, py) ||
                                       !o.inside(px, py - 0.75) || !o.inside(px, py + 0.75);
                 const double titleBottom = o.at(px).titleBottom;
-                if (nearEdge)
+                // The outline and the line under the title bar are black.
+                const bool underTitle = py >= titleBottom - 0.5 && py < titleBottom + 0.5;
+                if (nearEdge || underTitle)
                     img.setPixel(x, y, Black);
                 else if (py < titleBottom - 0.5)
                     img.setPixel(x, y, Cyan);
-                else if (py < titleBottom + 0.5)
-                    img.setPixel(x, y, Black); // the line under the title bar
                 else
                     img.setPixel(x, y, White);
             } else if (o.inside(px - shadow, py - shadow)) {
