@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(cpuSeconds));
     const long long cpu1 = cpuNs(child);
     std::printf("mapped_us=%lld rss_kib=%ld anon_kib=%ld cpu_ms=%.3f\n", mapped, rss, anon,
-                (cpu1 - cpu0) / 1e6);
+                static_cast<double>(cpu1 - cpu0) / 1e6);
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);

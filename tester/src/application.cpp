@@ -14,7 +14,7 @@ namespace tester {
 
 QString applicationTitle(const QString& programFile)
 {
-    const QString name = QFileInfo(programFile).completeBaseName();
+    QString name = QFileInfo(programFile).completeBaseName();
     if (name.isEmpty())
         return name;
     return name.left(1) + name.mid(1).toLower();

@@ -106,7 +106,7 @@ QLocale timeLocaleFromEnvironment()
 
 QString mediumTimeFormat(const QLocale& locale)
 {
-    const QString shortFormat = locale.timeFormat(QLocale::ShortFormat);
+    QString shortFormat = locale.timeFormat(QLocale::ShortFormat);
     qsizetype end = 0;
     if (findRun(shortFormat, 0, u"s", &end) >= 0)
         return shortFormat; // already shows the seconds

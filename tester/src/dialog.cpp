@@ -92,7 +92,7 @@ void TFormDialog::ButtonCancelClick()
     done(mrNo);
 }
 
-void ShowErrorMessage(QString message)
+void ShowErrorMessage(const QString& message)
 {
     FormDialog->setWindowTitle(QStringLiteral("错误消息"));
     FormDialog->Label1->setText(message);

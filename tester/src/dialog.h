@@ -36,6 +36,6 @@ extern TFormDialog* FormDialog;
 
 // Shows `message` in FormDialog as an error box and returns once the user
 // has dismissed it.
-void ShowErrorMessage(QString message);
+void ShowErrorMessage(const QString& message);
 
 } // namespace tester

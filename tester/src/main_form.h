@@ -72,7 +72,7 @@ public:
 
     int32_t lineCount() const { return lineCount_; }
 
-    void FormShow();
+    Q_INVOKABLE void FormShow();
     void Button2Click();
     void N8Click();
     void Button1Click();

@@ -70,7 +70,9 @@ public:
         const Answer& answer = found->second;
         if (answer.throws)
             throw 42; // not even a std::exception
-        // Plays the driver: it may write more than 16 bytes when told to.
+        // Plays the driver: it may write more than 16 bytes when told to, with
+        // or without a terminator.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(buffer, answer.bytes.data(), answer.bytes.size());
         return answer.result;
     }

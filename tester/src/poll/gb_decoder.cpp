@@ -12,6 +12,7 @@ namespace {
 // the GBK characters that boxes sending "GB2312" as code page 936 produce.
 constexpr const char* kSourceCodeset = "GB18030";
 constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+// NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 // Without iconv's converter: ASCII passes, every other byte is replaced.

@@ -65,12 +65,12 @@ SkinRadioGroup::SkinRadioGroup(QWidget* parent) : QWidget(parent)
 
 void SkinRadioGroup::updateTabStop()
 {
-    QRadioButton* stop = nullptr;
+    if (buttons_.isEmpty())
+        return;
+    QRadioButton* stop = buttons_.front();
     for (QRadioButton* button : buttons_)
         if (button->isChecked())
             stop = button;
-    if (!stop && !buttons_.isEmpty())
-        stop = buttons_.front();
     for (QRadioButton* button : buttons_)
         button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
