@@ -43,11 +43,26 @@ for e in json.load(open(sys.argv[1])): print(e["file"])' "$db" | sort -u |
     while read -r f; do
       case "$f" in "$root"/"$build"/*) ;; "$root"/*) echo "$f" ;; esac
     done)
-  if ! printf '%s\0' "${files[@]}" |
-      xargs -0 -r -n 4 -P "$jobs" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-        --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/"; then
+  # Tests and benchmarks set their environment and locale on their main
+  # thread before any other thread starts: concurrency-mt-unsafe guards the
+  # threads of the library and the programs, not theirs. Google Benchmark's
+  # `for (auto _ : state)` loop is a store the analyzer calls dead.
+  tidy() {
+    local extra=()
+    case "$1" in
+      */tests/*) extra=(--checks=-concurrency-mt-unsafe) ;;
+      */bench/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-deadcode.DeadStores) ;;
+    esac
+    clang-tidy -p "$build" --quiet --warnings-as-errors='*' "${extra[@]}" \
+      --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/" "$1"
+  }
+  export -f tidy
+  export build root
+  started=$SECONDS
+  if ! printf '%s\0' "${files[@]}" | xargs -0 -r -n 1 -P "$jobs" bash -c 'tidy "$1"' tidy; then
     echo "lint: clang-tidy findings above" >&2
     status=1
   fi
+  echo "clang-tidy: ${#files[@]} files, $jobs jobs, $((SECONDS - started)) s"
 fi
 exit "$status"
