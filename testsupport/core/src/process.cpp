@@ -47,11 +47,6 @@ std::string resolve(const std::string& program, const Environment& env)
     return program; // execve will fail with ENOENT, reported below
 }
 
-std::string errnoText(int e)
-{
-    return std::error_code(e, std::generic_category()).message();
-}
-
 } // namespace
 
 void PrintTo(const ExitStatus& status, std::ostream* os)
