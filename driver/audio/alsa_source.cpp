@@ -5,6 +5,8 @@
 // descriptors together with the stop eventfd.
 #include "sample_source.h"
 
+#include "core/errno_text.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -251,7 +253,7 @@ private:
                 return Read::Failed;
             }
             if (n < 0) {
-                why = std::string("waiting for the device failed: ") + std::strerror(errno);
+                why = std::string("waiting for the device failed: ") + errnoText(errno);
                 return Read::Failed;
             }
             unsigned short revents = 0;

@@ -51,11 +51,13 @@ std::vector<Seen> liveStatuses(const std::string& folder)
         const std::string name = e->d_name;
         if (!name.starts_with("audio-") || !name.ends_with(".status"))
             continue;
+        std::string path = folder + "/";
+        path += name;
         Seen s{};
-        if (!parseStatus(readSmallFile(folder + "/" + name, 262144), s.pid, s.sources))
+        if (!parseStatus(readSmallFile(path, 262144), s.pid, s.sources))
             continue;
         if (!processAlive(s.pid)) {
-            ::unlink((folder + "/" + name).c_str()); // left by a program that crashed
+            ::unlink(path.c_str()); // left by a program that crashed
             continue;
         }
         out.push_back(std::move(s));
@@ -105,7 +107,7 @@ std::string probe(const SourceSpec& spec, int& channels)
     if (!src->open(why))
         return "the device cannot be opened: " + why;
     channels = src->format().channels;
-    const std::string text = "the device opens: " + formatText(src->format());
+    std::string text = "the device opens: " + formatText(src->format());
     src->close();
     return text;
 }

@@ -85,12 +85,10 @@ ParsedMessage parseSdmf(std::string_view body)
     if (!validDateTime(date))
         return reject("bad date and time");
     ParsedMessage m;
-    if (number == "P" || number == "O")
-        m.number = number;
-    else if (validNumber(number))
-        m.number = number;
-    else
+    // P (private) and O (out of area) stand alone; anything else is a number.
+    if (number != "P" && number != "O" && !validNumber(number))
         return reject("bad number");
+    m.number = number;
     m.dateTime = date;
     m.accepted = true;
     return m;

@@ -67,7 +67,7 @@ bool clean(const Pair& p, double minEnergy, double groupRatio)
 double quantile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * double(v.size() - 1) + 0.5)];
+    return v[static_cast<std::size_t>(std::lround(q * double(v.size() - 1)))];
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // the recording, counted from the moment the file was opened.
 #include "sample_source.h"
 
+#include "core/errno_text.h"
+
 #include <sndfile.h>
 
 #include <cerrno>
@@ -108,7 +110,7 @@ public:
             if (n > 0)
                 return Read::Stopped;
             if (n < 0 && errno != EINTR) {
-                why = std::string("waiting failed: ") + std::strerror(errno);
+                why = std::string("waiting failed: ") + errnoText(errno);
                 return Read::Failed;
             }
         }
@@ -137,7 +139,7 @@ SoundFile openSoundFile(const std::string& path, std::string& why)
     // name would otherwise block the reader, and stopping with it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = std::string("cannot open the file: ") + std::strerror(errno);
+        why = std::string("cannot open the file: ") + errnoText(errno);
         return {};
     }
     struct stat st {};

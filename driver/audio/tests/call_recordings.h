@@ -8,6 +8,7 @@
 
 #include "cidbox_signal/call.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ inline double burstEnd(const ts::ScenePart& part, double rate)
 
 // Writes the scene (clean, or with noise at a fixed level) as FILE.
 inline void writeScene(const std::string& file, const ts::Scene& scene,
-                       int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, double noiseDbm0 = -INFINITY)
+                       int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                       double noiseDbm0 = -std::numeric_limits<double>::infinity())
 {
     ts::ChannelOptions channel;
     channel.noiseDbm0 = noiseDbm0;
