@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mqtt/client_settings.h"
 
+#include "core/errno_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +44,7 @@ bool readCredentialsFile(const std::string& path, bool mustExist, ClientSettings
     if (fd < 0) {
         if (!mustExist && errno == ENOENT)
             return true;
-        *why = "the credentials file " + path + " cannot be read: " + std::strerror(errno);
+        *why = "the credentials file " + path + " cannot be read: " + errnoText(errno);
         return false;
     }
     struct stat st {};

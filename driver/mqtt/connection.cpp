@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mqtt/connection.h"
 
+#include "core/errno_text.h"
+
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
@@ -33,7 +35,7 @@ Connection* self(void* obj)
 std::string errorText(int rc)
 {
     if (rc == MOSQ_ERR_ERRNO)
-        return std::strerror(errno);
+        return errnoText(errno);
     return mosquitto_strerror(rc);
 }
 
@@ -79,7 +81,7 @@ bool Connection::start(std::string* why)
     libInit();
     mosq_ = mosquitto_new(options_.clientId.c_str(), options_.cleanSession, this);
     if (mosq_ == nullptr) {
-        *why = std::string("cannot make an MQTT client: ") + std::strerror(errno);
+        *why = std::string("cannot make an MQTT client: ") + errnoText(errno);
         return false;
     }
     if (!configure(why))
@@ -102,8 +104,8 @@ bool Connection::configure(std::string* why)
     if (options_.broker.tls) {
         const std::string& ca = options_.settings.caFile;
         if (!ca.empty() && ::access(ca.c_str(), R_OK) != 0) {
-            *why = "the CA file " + ca +
-                   " (CIDBOX_MQTT_CAFILE) cannot be read: " + std::strerror(errno);
+            *why =
+                "the CA file " + ca + " (CIDBOX_MQTT_CAFILE) cannot be read: " + errnoText(errno);
             return false;
         }
         const int rc =

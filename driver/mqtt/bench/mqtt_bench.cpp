@@ -42,8 +42,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using cidbox::mqtt::testing::Broker;
-using cidbox::mqtt::testing::Site;
+using cidbox::mqtt::testkit::Broker;
+using cidbox::mqtt::testkit::Site;
 using cidbox::test::Environment;
 using cidbox::test::Process;
 

@@ -15,7 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -239,4 +239,4 @@ bool publish(const Broker& broker, const std::string& topic, const std::string& 
     return s && s->ok();
 }
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

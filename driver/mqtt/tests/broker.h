@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 
 struct BrokerConfig {
     std::map<std::string, std::string> users; // empty: anonymous clients allowed
@@ -64,4 +64,4 @@ std::string subscribe(const Broker& broker, const std::string& topic, int count,
 bool publish(const Broker& broker, const std::string& topic, const std::string& payload,
              bool retain = false);
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

@@ -16,7 +16,7 @@
 #include <regex>
 #include <sys/stat.h>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -145,11 +145,12 @@ TEST(MqttEndToEnd, SubscribersSeeTheJsonTheRetainedStateAndTheDiscoveryConfig)
                          {"manufacturer", "cidbox kit"},
                          {"model", "4-line caller-ID box"}};
     for (int line = 0; line < 4; ++line) {
-        const std::string l = "line" + std::to_string(line);
+        // homeassistant/sensor/NODE/lineN_number/config and its event twin.
+        const std::string lineTopic = node + "/line" + std::to_string(line);
         const auto sensor =
-            payloadOf(discovery, "homeassistant/sensor/" + node + "/" + l + "_number/config");
+            payloadOf(discovery, "homeassistant/sensor/" + lineTopic + "_number/config");
         const auto event =
-            payloadOf(discovery, "homeassistant/event/" + node + "/" + l + "_call/config");
+            payloadOf(discovery, "homeassistant/event/" + lineTopic + "_call/config");
         ASSERT_TRUE(sensor && event) << discovery;
         const std::string callTopic = "cidbox/shop/line/" + std::to_string(line) + "/call";
         EXPECT_EQ(sensor->at("state_topic"), callTopic);
@@ -590,4 +591,4 @@ TEST(MqttReconnect, ABrokerThatIsNotThereYetIsReachedLater)
 }
 
 } // namespace
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

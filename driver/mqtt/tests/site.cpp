@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 
 using namespace std::chrono_literals;
 
@@ -71,4 +71,4 @@ size_t total(const std::map<int, std::vector<std::string>>& calls)
     return n;
 }
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

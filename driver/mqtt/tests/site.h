@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 
 class Site {
 public:
@@ -34,4 +34,4 @@ std::map<int, std::vector<std::string>> callsOf(const std::string& followerOutpu
 std::map<int, std::vector<std::string>> callsOfDemo(const std::string& demoOutput);
 size_t total(const std::map<int, std::vector<std::string>>& calls);
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,4 +46,4 @@ TestCa::TestCa(const cidbox::test::TempDir& dir, const std::string& name)
          certFile.string()});
 }
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

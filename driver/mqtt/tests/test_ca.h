@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 
 struct TestCa {
     static bool available(); // the openssl program is installed
@@ -18,4 +18,4 @@ struct TestCa {
     std::filesystem::path caFile, certFile, keyFile;
 };
 
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit

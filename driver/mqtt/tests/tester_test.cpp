@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cidbox::mqtt::testing {
+namespace cidbox::mqtt::testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,4 +43,4 @@ TEST_F(TesterOnTheNetwork, ShowsTheCallsOfARemoteBoxAndItsLastWill)
 }
 
 } // namespace
-} // namespace cidbox::mqtt::testing
+} // namespace cidbox::mqtt::testkit
