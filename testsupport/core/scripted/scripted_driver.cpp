@@ -211,8 +211,12 @@ CIDBOX_API int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
     std::lock_guard<std::mutex> lock(s.mutex);
     reload(s);
     const cidbox::scripted::Answer a = s.script.ask(index, s.round);
-    if (a.write && buffer)
+    if (a.write && buffer) {
+        // The script's bytes as they are: a driver that leaves out the
+        // terminator is one of the things the programs are tested against.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(buffer, a.bytes.data(), a.bytes.size());
+    }
     logCall(s, ns, Function::ReceiveCID, &index, a.result);
     return a.result;
 }

@@ -61,8 +61,11 @@ std::vector<std::string> Environment::entries() const
 {
     std::vector<std::string> out;
     out.reserve(vars_.size());
-    for (const auto& [k, v] : vars_)
-        out.push_back(k + "=" + v);
+    for (const auto& [k, v] : vars_) {
+        std::string entry = k + "=";
+        entry += v;
+        out.push_back(std::move(entry));
+    }
     return out;
 }
 

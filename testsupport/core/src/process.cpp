@@ -37,7 +37,8 @@ std::string resolve(const std::string& program, const Environment& env)
             path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         if (dir.empty())
             dir = ".";
-        std::string candidate = dir + "/" + program;
+        std::string candidate = dir + "/";
+        candidate += program;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (colon == std::string::npos)
@@ -61,7 +62,8 @@ std::string ExitStatus::describe() const
     return "exit code " + std::to_string(code);
 }
 
-Process::Process(std::vector<std::string> argv, const Environment& env, ProcessOptions options)
+Process::Process(std::vector<std::string> argv, const Environment& env,
+                 const ProcessOptions& options)
     : argv_(std::move(argv)), group_(options.ownProcessGroup)
 {
     if (argv_.empty())
@@ -73,11 +75,13 @@ Process::Process(std::vector<std::string> argv, const Environment& env, ProcessO
     const std::string workDir = options.workDir.string();
 
     std::vector<char*> args;
+    args.reserve(argv_.size() + 1);
     for (auto& a : argv_)
         args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> entries = env.entries();
     std::vector<char*> envp;
+    envp.reserve(entries.size() + 1);
     for (auto& e : entries)
         envp.push_back(e.data());
     envp.push_back(nullptr);

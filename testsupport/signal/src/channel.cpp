@@ -96,7 +96,8 @@ void applyChannel(std::vector<float>& x, double rate, SignalMeasure m, const Cha
         double v = x[n];
         v = std::clamp(v, -clip, clip);
         if (humAmplitude > 0)
-            v += humAmplitude * std::sin(2 * std::numbers::pi * o.humHz * n / rate);
+            v += humAmplitude *
+                 std::sin(2 * std::numbers::pi * o.humHz * static_cast<double>(n) / rate);
         if (sigma > 0)
             v += sigma * noise.next();
         v += o.dcOffset;

@@ -39,7 +39,7 @@ const char* kUsage =
 [[noreturn]] void fail(const std::string& why)
 {
     std::fprintf(stderr, "cidbox_signal_gen: %s\n%s", why.c_str(), kUsage);
-    std::exit(2);
+    std::exit(2); // NOLINT(concurrency-mt-unsafe): the tool has no other thread
 }
 
 double number(const std::string& s)

@@ -44,7 +44,8 @@ public:
     // is killed when the thread that started it ends (so a crashed test
     // leaves nothing behind): start processes from the test's thread.
     // Once it has ended, what it left in its process group is killed too.
-    Process(std::vector<std::string> argv, const Environment& env, ProcessOptions options = {});
+    Process(std::vector<std::string> argv, const Environment& env,
+            const ProcessOptions& options = {});
     // The same with this process's environment plus `overrides`.
     static Process withOverrides(std::vector<std::string> argv,
                                  const std::vector<std::pair<std::string, std::string>>& overrides);
