@@ -74,7 +74,7 @@ protected:
     {
         auto* poll = new QTimer;
         poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [poll, window, check] {
+        QObject::connect(poll, &QTimer::timeout, [poll, window, check = std::move(check)] {
             if (!window->isVisible())
                 return;
             poll->stop();

@@ -124,7 +124,7 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     }
     // About once a second (generous: a loaded machine may be slow).
     const auto ticks = env_.log().only("BX_GetCount");
-    const double gapMs = (ticks[2].ns - ticks[1].ns) / 1e6;
+    const double gapMs = static_cast<double>(ticks[2].ns - ticks[1].ns) / 1e6;
     EXPECT_GT(gapMs, 700) << describe(calls);
     EXPECT_LT(gapMs, 5000) << describe(calls);
     EXPECT_EQ(env_.log().count("BX_Init"), 1u);
@@ -140,8 +140,8 @@ TEST_F(TestProgramTest, FirstCopySetsUpTheBoxThenPolls)
     EXPECT_EQ(g->width, 358u);
     EXPECT_GT(g->height, 465u + 10);
     EXPECT_LT(g->height, 465u + 50);
-    EXPECT_NEAR(g->x, (1280 - 358) / 2, 1);
-    EXPECT_NEAR(g->y, (1024 - static_cast<int>(g->height)) / 2, 1);
+    EXPECT_NEAR(g->x, (1280 - 358) / 2.0, 1);
+    EXPECT_NEAR(g->y, (1024 - static_cast<int>(g->height)) / 2.0, 1);
     Environment xenv = Environment::current();
     xenv.set("DISPLAY", display());
     Process xprop({"xprop", "-id", std::to_string(*win), "_NET_WM_ICON"}, xenv);
