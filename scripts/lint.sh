@@ -45,13 +45,15 @@ for e in json.load(open(sys.argv[1])): print(e["file"])' "$db" | sort -u |
     done)
   # Tests and benchmarks set their environment and locale on their main
   # thread before any other thread starts: concurrency-mt-unsafe guards the
-  # threads of the library and the programs, not theirs. Google Benchmark's
+  # threads of the library and the programs, not theirs. Their Qt single
+  # shots own their functors, which the analyzer (reading Qt's headers, where
+  # no NOLINT reaches) takes for leaks. Google Benchmark's
   # `for (auto _ : state)` loop is a store the analyzer calls dead.
   tidy() {
     local extra=()
     case "$1" in
-      */tests/*) extra=(--checks=-concurrency-mt-unsafe) ;;
-      */bench/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-deadcode.DeadStores) ;;
+      */tests/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-cplusplus.NewDeleteLeaks) ;;
+      */bench/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-cplusplus.NewDeleteLeaks,-clang-analyzer-deadcode.DeadStores) ;;
     esac
     clang-tidy -p "$build" --quiet --warnings-as-errors='*' "${extra[@]}" \
       --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/" "$1"
