@@ -108,7 +108,7 @@ public:
             turns_[i] =
                 (i & 255) == 0 ? std::polar(1.0, -shift_ * double(i)) : turns_[i - 1] * step;
         if (withSoft)
-            for (std::size_t i = 0; i + bit_ <= double(n); ++i)
+            for (std::size_t i = 0; double(i) + bit_ <= double(n); ++i)
                 soft_[i] = oneBit(double(i));
     }
 
@@ -225,7 +225,7 @@ public:
             const unsigned v = reverse8(u);
             const int from = u == 0 ? 1 : 1 + __builtin_ctz(v ^ prev);
             for (int j = from; j < 9; ++j) {
-                const int b = (v >> (j - 1)) & 1;
+                const int b = int((v >> (j - 1)) & 1);
                 const int pb = j == 1 ? 0 : int((v >> (j - 2)) & 1);
                 cd ph = stack[j - 1].phase;
                 if (b != pb)
@@ -561,7 +561,8 @@ bool carrierHeld(const Attempt& a)
     for (const ByteFrame& f : a.frames)
         m.push_back(f.ranked[0].metric);
     std::vector<double> sorted = m;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                     sorted.end());
     const double median = sorted[sorted.size() / 2];
     return std::all_of(m.begin(), m.end(), [&](double v) { return v > 0.2 * median; });
 }
@@ -592,7 +593,7 @@ void judge(const Demodulator& d, Attempt& a)
     std::vector<double> m;
     for (const ByteFrame& f : a.frames)
         m.push_back(f.ranked[0].metric);
-    std::nth_element(m.begin(), m.begin() + m.size() / 2, m.end());
+    std::nth_element(m.begin(), m.begin() + std::ptrdiff_t(m.size() / 2), m.end());
     const double frameLen = 10 * d.bit();
     const double window = a.window * frameLen;
     const double amplitude = 2 * std::sqrt(m[m.size() / 2]) / window;

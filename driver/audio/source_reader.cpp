@@ -222,6 +222,7 @@ void SourceReader::run()
             lines = std::min(lines_, format.channels);
         }
         std::vector<std::unique_ptr<ChannelDecoder>> decoders;
+        decoders.reserve(static_cast<std::size_t>(lines));
         for (int i = 0; i < lines; ++i)
             decoders.push_back(decoders_(format.rate));
 

@@ -148,9 +148,7 @@ double measureCpu(const std::string& file, double seconds, Load load)
     return cpu / wall * 100;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     double seconds = 20;
     int calls = 10;
@@ -206,4 +204,18 @@ int main(int argc, char** argv)
     std::printf("  the same with a call on each line %5.2f %%\n", real);
     std::filesystem::remove_all(dir);
     return 0;
+}
+
+} // namespace
+
+// A failure (a bad argument, a file that cannot be written) ends the run
+// with its reason.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "audio_backend_bench: %s\n", e.what());
+        return 1;
+    }
 }

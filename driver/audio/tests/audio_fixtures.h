@@ -88,7 +88,7 @@ inline void writeRaw(const std::string& path, const std::string& format,
 // Writes the configuration into DIR and points ALSA_CONFIG_PATH at it.
 inline std::string useTestAlsaConfig(const std::string& dir)
 {
-    const std::string conf = dir + "/asound.conf";
+    std::string conf = dir + "/asound.conf";
     std::ofstream(conf) << R"(
 pcm.cidtest {
     @args [ FILE RATE FORMAT CHANNELS ]

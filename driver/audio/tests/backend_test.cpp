@@ -420,6 +420,7 @@ TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
 TEST_F(AudioBackendTest, UnreadNumbersKeepTheNewest32InOrder)
 {
     std::vector<std::pair<double, float>> marks;
+    marks.reserve(40);
     for (int i = 0; i < 40; ++i)
         marks.push_back({0.05 + 0.02 * i, v(600 + i)});
     test::writeRaw(path("many.raw"), "S16_LE", {test::pulses(8000, 4, marks)});

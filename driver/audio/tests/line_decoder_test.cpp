@@ -470,6 +470,7 @@ TEST(LineDecoder, NoisyLineReadsEveryCallExactly)
         ch.seed = 1160;
         const auto got = accepted(decodeAll(renderScene(s, ch)[0], 8000));
         std::vector<std::string> read;
+        read.reserve(got.size());
         for (const Message& m : got)
             read.push_back(m.number);
         EXPECT_EQ(read, numbers);

@@ -26,7 +26,7 @@ std::vector<float> transmit(int standard, const std::vector<uint8_t>& msg)
     int n;
     while ((n = adsi_tx(s, amp, 160)) > 0)
         for (int i = 0; i < n; ++i)
-            out.push_back(amp[i] / 32768.0f);
+            out.push_back(static_cast<float>(amp[i]) / 32768.0f);
     out.insert(out.end(), 8000, 0.0f);
     adsi_tx_free(s);
     return out;
