@@ -337,6 +337,7 @@ void print(const Spec& spec, const Result& r, const char* what)
 double medianOf(std::vector<Result>& rs, double Result::*field)
 {
     std::vector<double> v;
+    v.reserve(rs.size());
     for (const auto& r : rs)
         v.push_back(r.*field);
     std::sort(v.begin(), v.end());
