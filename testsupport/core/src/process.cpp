@@ -57,8 +57,10 @@ void PrintTo(const ExitStatus& status, std::ostream* os)
 
 std::string ExitStatus::describe() const
 {
-    if (signal != 0)
-        return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (signal != 0) {
+        const char* name = sigdescr_np(signal); // strsignal's text, safe on any thread
+        return "signal " + std::to_string(signal) + " (" + (name ? name : "unknown signal") + ")";
+    }
     return "exit code " + std::to_string(code);
 }
 
@@ -115,7 +117,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env,
             ::setpgid(0, 0);
         sigset_t none;
         sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
         int in = input[0] >= 0 ? input[0] : ::open("/dev/null", O_RDONLY);
         int out =
             stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

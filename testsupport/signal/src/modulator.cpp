@@ -23,6 +23,7 @@ std::vector<float> modulateFsk(std::span<const uint8_t> bytes, const FskOptions&
     if (o.sampleRate < 4000)
         throw std::invalid_argument("sample rate too low for FSK");
     std::vector<bool> bits;
+    bits.reserve(static_cast<std::size_t>(std::max(0, o.seizureBits)));
     for (int i = 0; i < o.seizureBits; ++i)
         bits.push_back(i % 2 == 1);
     bits.insert(bits.end(), static_cast<std::size_t>(std::max(0, o.markBits)), true);
@@ -41,14 +42,14 @@ std::vector<float> modulateFsk(std::span<const uint8_t> bytes, const FskOptions&
     const double space = (bell ? 2200.0 : 2100.0) * o.frequencyScale;
     const double bitSeconds = 1.0 / (1200.0 * o.bitRateScale);
     const auto total =
-        static_cast<std::size_t>(std::llround(bits.size() * bitSeconds * o.sampleRate));
+        static_cast<std::size_t>(std::llround(double(bits.size()) * bitSeconds * o.sampleRate));
 
     std::vector<float> out(total);
     double phase = o.startPhase;
     for (std::size_t n = 0; n < total; ++n) {
         // The bit this sample lies in; the phase advances by the tone of the
         // bit under each sample, so it stays continuous across bit edges.
-        const double t = (n + 0.5) / o.sampleRate;
+        const double t = (double(n) + 0.5) / o.sampleRate;
         std::size_t bit = static_cast<std::size_t>(t / bitSeconds);
         if (bit >= bits.size())
             bit = bits.size() - 1;
@@ -77,7 +78,7 @@ std::vector<float> modulateDtmf(std::string_view symbols, const DtmfOptions& o)
         const double fl = low[k / 4] * o.frequencyScale;
         const double fh = high[k % 4] * o.frequencyScale;
         for (std::size_t n = 0; n < tone; ++n) {
-            const double t = n / o.sampleRate;
+            const double t = double(n) / o.sampleRate;
             out.push_back(static_cast<float>(o.amplitude * std::sin(kTwoPi * fl * t) +
                                              highAmplitude * std::sin(kTwoPi * fh * t)));
         }
@@ -92,7 +93,7 @@ std::vector<float> toneAlert(double sampleRate, double ms, double amplitude)
     const auto n = static_cast<std::size_t>(std::llround(ms * sampleRate / 1000));
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = i / sampleRate;
+        const double t = double(i) / sampleRate;
         out[i] = static_cast<float>(amplitude *
                                     (std::sin(kTwoPi * 2130 * t) + std::sin(kTwoPi * 2750 * t)));
     }
