@@ -60,9 +60,12 @@ TEST_F(AudioProcess, MonitorShowsEachCallOnItsLineWhenItsBurstHasBeenHeard)
 {
     // Two recordings: a two-line one at 8 kHz and a one-line one at 16 kHz;
     // three standards, in this order in time.
-    ts::Scene a{8000, 2, 5.5, {}};
+    // The bursts end well over a second apart: the decoders and the 200 ms
+    // poll of a loaded machine may report one late, and a poll that finds
+    // two prints them in line order.
+    ts::Scene a{8000, 2, 6.5, {}};
     a.parts = {{1, 0.5, callOf(ts::CallStandard::Bell202, "5551234", "SMITH JOHN", "03211405")},
-               {0, 3.0, callOf(ts::CallStandard::V23, "01189998819")}};
+               {0, 4.2, callOf(ts::CallStandard::V23, "01189998819")}};
     ts::Scene b{16000, 1, 5.5, {}};
     b.parts = {{0, 1.8, callOf(ts::CallStandard::Dtmf, "4567")}};
     test::writeScene(path("a.wav"), a);
