@@ -89,7 +89,7 @@ public:
             for (const auto& d : {copies_, copies_ + "/bin", copies_ + "/lib"})
                 fs::permissions(d, fs::perms(0755));
         }
-        const std::string to = copies_ + "/bin/" + fs::path(program).filename().string();
+        std::string to = copies_ + "/bin/" + fs::path(program).filename().string();
         fs::copy_file(program, to, fs::copy_options::overwrite_existing);
         fs::copy_file(library, copies_ + "/lib/" + fs::path(library).filename().string(),
                       fs::copy_options::overwrite_existing);

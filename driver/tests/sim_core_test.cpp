@@ -59,6 +59,7 @@ TEST_F(SimCore, ReadersNeverSeeATornDoubledOrReorderedNumber)
     std::atomic<int> writing{kWriters};
     std::atomic<long> delivered{0};
     std::vector<std::thread> threads;
+    threads.reserve(kReaders + kWriters);
     std::vector<std::string> failures(kReaders);
 
     for (int r = 0; r < kReaders; ++r) {

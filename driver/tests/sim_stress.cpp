@@ -142,6 +142,7 @@ int runReader(const Options& o, int stopFd, int out)
         return any;
     };
     std::vector<std::thread> pollers;
+    pollers.reserve(static_cast<size_t>(o.threads));
     for (int t = 0; t < o.threads; ++t)
         pollers.emplace_back([&, t] {
             while (!stop.load(std::memory_order_relaxed))

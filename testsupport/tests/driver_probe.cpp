@@ -115,7 +115,10 @@ int main(int argc, char** argv)
             std::printf("%s %s\n", name, dlsym(lib, name) ? "present" : "absent");
         } else if (cmd == "append") {
             std::string text = std::string(next()) + "\n";
-            int fd = open(std::getenv("CIDBOX_SCRIPT"), O_WRONLY | O_APPEND | O_CREAT, 0600);
+            const char* script = std::getenv("CIDBOX_SCRIPT");
+            if (!script)
+                return 3;
+            int fd = open(script, O_WRONLY | O_APPEND | O_CREAT, 0600);
             if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
                 return 3;
             close(fd);
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
             int n = std::atoi(next()), m = std::atoi(next());
             auto f = bind<int32_t (*)(int32_t, char*)>("BX_ReceiveCID");
             std::vector<std::thread> ts;
+            ts.reserve(static_cast<size_t>(n > 0 ? n : 0));
             for (int t = 0; t < n; ++t)
                 ts.emplace_back([f, m] {
                     char buf[16];
