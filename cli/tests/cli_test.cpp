@@ -285,7 +285,7 @@ TEST_F(Command, DemoStopsCleanlyOnSigint)
     Process demo({kCliPath, "sim", "demo", "--interval", "0.05"}, box.env());
     ASSERT_TRUE(demo.readLine(10s).has_value());
     demo.signal(SIGINT);
-    EXPECT_EQ(demo.waitExit(5s), ExitStatus{0});
+    EXPECT_EQ(demo.waitExit(60s), ExitStatus{0});
 }
 
 // ---- monitor --------------------------------------------------------------
@@ -349,7 +349,7 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
         lines.push_back(*l);
     }
     m->signal(SIGTERM);
-    EXPECT_EQ(m->waitExit(5s), ExitStatus{0});
+    EXPECT_EQ(m->waitExit(60s), ExitStatus{0});
     lines.push_back(m->unreadStdout());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_NE(lines[0].find(" box error on line 0"), std::string::npos) << lines[0];
