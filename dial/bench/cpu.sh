@@ -19,22 +19,11 @@ if [ -z "${BOX:-}" ]; then
   if [ -x "$build/bin/cidbox" ]; then BOX=sim; else BOX=scripted; fi
 fi
 
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private X server on a free display.
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
-pids+=("$xvfb_pid")
-read -r -t 10 -u 3 display
-export DISPLAY=":$display" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
+# shellcheck source=../../testsupport/bench/x_session.sh
+. "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
+x_session_start dial-cpu
+work=$X_SESSION_DIR
+export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH
 
 case $BOX in
@@ -48,8 +37,9 @@ case $BOX in
   *) echo "BOX must be sim or scripted" >&2; exit 2 ;;
 esac
 
-env "${dial_env[@]}" "$dial" & pids+=($!); dial_pid=$!
-"$empty" & pids+=($!); empty_pid=$!
+env "${dial_env[@]}" "$dial" & dial_pid=$!
+"$empty" & empty_pid=$!
+x_session_track "$dial_pid" "$empty_pid"
 sleep 2  # let both come up
 
 # utime + stime in clock ticks (fields 14 and 15 of /proc/PID/stat), and the

@@ -33,20 +33,11 @@ for f in "$test_bin" "$empty" "$run" "$build/bin/cidbox" ${before_bin:+"$before_
 done
 kinds="test empty clock${before_bin:+ before}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tester-costs.XXXXXX")
-chmod 700 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 -u 3 display
-export DISPLAY=":$display" HOME="$work" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+# shellcheck source=../../testsupport/bench/x_session.sh
+. "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
+x_session_start tester-costs
+work=$X_SESSION_DIR
+export HOME="$work" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 export QT_QPA_PLATFORM=xcb CIDBOX_DEVICE=sim
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS
 "$build/bin/cidbox" sim lines 4 >/dev/null

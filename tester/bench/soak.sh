@@ -20,25 +20,14 @@ out=$(realpath -m "$3")
 step=${4:-30}
 rate=${RATE:-16}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tester-soak.XXXXXX")
-chmod 700 "$work"
+# shellcheck source=../../testsupport/bench/x_session.sh
+. "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
+x_session_start tester-soak
+work=$X_SESSION_DIR
 mkdir -p "$work/bin" "$work/lib" "$work/home"
 cp "$build/bin/Test" "$build/bin/cidbox" "$work/bin/"
 cp -P "$build"/lib/libcidbox.so* "$work/lib/"
-
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 -u 3 display
-export DISPLAY=":$display" HOME="$work/home" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 export QT_QPA_PLATFORM=xcb CIDBOX_DEVICE=sim
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS
 
@@ -49,14 +38,14 @@ if [ "${ATSPI:-0}" = 1 ]; then
               'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
   read -r -t 15 -u 4 DBUS_SESSION_BUS_ADDRESS
   read -r -t 15 -u 4 holder
-  pids+=("$holder")
+  x_session_track "$holder"
   export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
 
 "$work/bin/cidbox" sim lines 16 >/dev/null
 "$work/bin/Test" >"$work/test.log" 2>&1 &
 test_pid=$!
-pids+=("$test_pid")
+x_session_track "$test_pid"
 # Calls start once Test has set the box up (the status shows its device type).
 for _ in $(seq 100); do
   "$work/bin/cidbox" sim status | grep -q '^device type: *4\b' && break
@@ -75,7 +64,7 @@ if [ "${ATSPI:-0}" = 1 ]; then
 fi
 interval=$(awk -v r="$rate" 'BEGIN { printf "%.6f", 1 / r }')
 "$work/bin/cidbox" sim demo --interval "$interval" >/dev/null &
-pids+=($!)
+x_session_track $!
 
 field() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$test_pid/status"; }
 echo "seconds calls vmrss_kib rssanon_kib rssfile_kib" >"$out"

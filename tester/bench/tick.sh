@@ -14,20 +14,11 @@ bench=$build/tester/bench/tester_tick_bench
 here=$(dirname "$(realpath "$0")")
 [ -x "$bench" ] || { echo "build tester_tick_bench in $build first" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tester-tick.XXXXXX")
-chmod 700 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 10 -u 3 display
-export DISPLAY=":$display" HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
+# shellcheck source=../../testsupport/bench/x_session.sh
+. "$here/../../testsupport/bench/x_session.sh"
+x_session_start tester-tick
+work=$X_SESSION_DIR
+export HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 echo "== accessibility off"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The benches' private X session (testsupport/bench/x_session.sh): a script
+# that sources it gets a private folder and a display that answers, and
+# however the script ends (it finishes, a command fails under set -e, it is
+# sent SIGTERM or SIGINT), its Xvfb and the processes it registered are gone
+# afterwards, the display's socket too (the server ended in order), and
+# nothing is left in TMPDIR.
+set -uo pipefail
+helper=$(cd "$(dirname "$0")/../bench" && pwd)/x_session.sh
+for tool in Xvfb xprop; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/x-session-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+
+# The bench: a registered child beside the Xvfb, then the ending under test.
+cat >"$work/bench.sh" <<'EOF'
+set -euo pipefail
+. "$1"
+x_session_start x-session-bench
+sleep 1000 &
+x_session_track $!
+xprop -root >/dev/null
+touch "$X_SESSION_DIR/made-by-the-bench"
+echo "$DISPLAY $X_SESSION_DIR $x_session_xvfb ${x_session_pids[*]}" >"$2.tmp"
+mv "$2.tmp" "$2"
+case $3 in
+  finish) exit 0 ;;
+  fail) false ;;
+  signal) wait ;;
+esac
+EOF
+
+# Each wait ends at its event; the bounds are for a loaded machine.
+wait_until() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+gone() { local p; for p in "$@"; do [ ! -e "/proc/$p" ] && continue; return 1; done; }
+
+# ending  signal  status
+cases=(
+  "finish -    0"
+  "fail   -    1"
+  "signal TERM 143"
+  "signal INT  130"
+)
+for row in "${cases[@]}"; do
+  read -r ending signal want <<<"$row"
+  case="$ending $signal"
+  tmp=$work/tmp-$ending-$signal
+  mkdir "$tmp"
+  report=$work/report-$ending-$signal
+  # A script run from a terminal gets SIGINT at its default; a background
+  # job of this script would ignore it.
+  TMPDIR=$tmp env --default-signal=INT,TERM bash "$work/bench.sh" "$helper" "$report" "$ending" &
+  bench=$!
+  if ! wait_until test -s "$report"; then
+    fail "the bench did not report its session"
+    kill "$bench" 2>/dev/null
+    wait "$bench"
+    continue
+  fi
+  read -r display folder pids <"$report"
+  [ "$signal" = - ] || kill -s "$signal" "$bench"
+  wait "$bench"
+  status=$?
+  [ "$status" = "$want" ] || fail "the bench ended with $status, not $want"
+  [[ $folder == "$tmp"/x-session-bench.* ]] || fail "the private folder $folder is not under TMPDIR"
+  # shellcheck disable=SC2086 # a list of pids
+  gone $pids || fail "processes left running: $(ps -o pid=,args= -p "${pids// /,}")"
+  # The server ended in order when it removed its socket. Another test's
+  # Xvfb may take the display number at once: a socket left is ours only if
+  # no server answers on it.
+  socket=/tmp/.X11-unix/X${display#:}
+  if [ -e "$socket" ] && ! xprop -display "$display" -root >/dev/null 2>&1; then
+    fail "the socket of display $display is left"
+  fi
+  left=$(ls -A "$tmp")
+  [ -z "$left" ] || fail "left in TMPDIR: $left"
+done
+
+[ $failures = 0 ] && echo "PASS" || exit 1
