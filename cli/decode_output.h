@@ -4,7 +4,7 @@
 // time; "-" for a field the message lacks) or as one JSON object.
 #pragma once
 
-#include "line_decoder.h"
+#include "audio/line_decoder.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // goes: prints one tab-separated line per message (file, line, seconds,
 // standard, accepted, number, name, date, reason) and, on stderr, the
 // decoding time as a multiple of real time per channel.
-#include "line_decoder.h"
+#include "audio/line_decoder.h"
 
 #include <sndfile.h>
 
