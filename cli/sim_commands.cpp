@@ -5,6 +5,7 @@
 #include "demo_numbers.h"
 #include "stop_signal.h"
 
+#include "cidbox.h"
 #include "core/device_setting.h"
 #include "core/diag.h"
 #include "sim/sim_box.h"
@@ -224,9 +225,11 @@ void addSimCommands(CLI::App& app, Action& action)
 {
     CLI::App* sim =
         app.add_subcommand("sim", "drives the simulated caller-ID box of this user session");
-    sim->footer(
-        "A NUMBER has 1 to 15 characters: digits, * and #, a leading +; or P (private) or\n"
-        "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad input.");
+    const std::string upTo = "1 to " + std::to_string(CIDBOX_NUMBER_MAX) + " characters";
+    sim->footer("A NUMBER has " + upTo +
+                ": digits, * and #, a leading +; or P (private) or\n"
+                "O (out of area) alone. Exit status: 0 done, 1 the box could not do it, 2 bad "
+                "input.");
 
     auto call = std::make_shared<std::pair<std::string, std::string>>();
     CLI::App* cmd = sim->add_subcommand(
@@ -234,7 +237,7 @@ void addSimCommands(CLI::App& app, Action& action)
     cmd->add_option("LINE", call->first, "the line, 0 is the first, below the box's line count")
         ->required();
     cmd->add_option("NUMBER", call->second,
-                    "1 to 15 characters, digits, * and #, a leading +; or P or O alone")
+                    upTo + ", digits, * and #, a leading +; or P or O alone")
         ->required();
     cmd->callback(then(action, [call] { return simCall(call->first, call->second); }));
 

@@ -7,6 +7,8 @@
 // anything else is dropped instead of given as a number.
 #pragma once
 
+#include "cidbox.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +25,11 @@ inline constexpr int kDefaultLines = 4;
 
 struct Slot {
     uint64_t seq;     // call index + 1 once written; 0 while empty or being written
-    uint64_t text[2]; // the number, zero-padded (at most 15 characters are used)
+    uint64_t text[2]; // the number, zero-padded (at most CIDBOX_NUMBER_MAX characters are used)
     uint64_t check;   // slotCheck() of the above, the line and the box identity
 };
+
+static_assert(sizeof(Slot::text) == CIDBOX_BUFFER_SIZE, "a slot holds one caller's buffer");
 
 struct LineState {
     uint64_t head; // calls ever placed on this line

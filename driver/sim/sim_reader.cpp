@@ -103,9 +103,9 @@ int32_t SimReader::deliver(LineState& l, uint32_t line, uint64_t& pos, char* out
         ++p;
         if (again != seq || check != slotCheck(boxId_, line, seq, words[0], words[1]))
             continue; // rewritten meanwhile, or damaged: never a wrong number
-        char text[16];
+        char text[CIDBOX_BUFFER_SIZE];
         std::memcpy(text, words, sizeof text);
-        const size_t n = ::strnlen(text, 15);
+        const size_t n = ::strnlen(text, CIDBOX_NUMBER_MAX);
         if (n == 0)
             continue;
         pos = p;

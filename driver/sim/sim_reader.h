@@ -19,7 +19,7 @@ public:
     uint32_t lineCount();
     // The BX_ReceiveCID answer for line index `line`: -1 (unplugged, no
     // such line, null buffer, state being reset), 0 or n with n bytes and
-    // a zero written to out (n <= 15).
+    // a zero written to out (n <= CIDBOX_NUMBER_MAX).
     int32_t receive(uint32_t line, char* out);
 
     // Moves to another box (the state file was replaced): its calls are

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "script.h"
 
+#include <cidbox.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -187,8 +189,9 @@ bool parseDirective(std::string_view text, int64_t nextRound, Directive& d, std:
         }
         if (!lineWord(w[1]) || !unescape(w[2], d.bytes, why) || !when(w[3], w[4], "at R"))
             return false;
-        if (d.bytes.empty() || d.bytes.size() > 15) {
-            why = "a number has 1 to 15 bytes (use raw for a broken driver)";
+        if (d.bytes.empty() || d.bytes.size() > CIDBOX_NUMBER_MAX) {
+            why = "a number has 1 to " + std::to_string(CIDBOX_NUMBER_MAX) +
+                  " bytes (use raw for a broken driver)";
             return false;
         }
         d.kind = Directive::Kind::Event;
