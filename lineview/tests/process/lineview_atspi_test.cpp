@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
-namespace cidbox::test {
+namespace lineview::test {
 namespace {
+
+using namespace cidbox::test;
 
 using namespace std::chrono_literals;
 
@@ -172,4 +174,4 @@ TEST_F(LineviewAtSpi, ErrorMessageNamesTheMissingFunction)
 }
 
 } // namespace
-} // namespace cidbox::test
+} // namespace lineview::test

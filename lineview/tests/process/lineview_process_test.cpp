@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
-namespace cidbox::test {
+namespace lineview::test {
 namespace {
+
+using namespace cidbox::test;
 
 namespace fs = std::filesystem;
 
@@ -300,4 +302,4 @@ TEST(LineviewBinary, NoLoadTimeDependencyOnTheLibrary)
 }
 
 } // namespace
-} // namespace cidbox::test
+} // namespace lineview::test
