@@ -6,7 +6,10 @@
 
 #include "audio_status.h"
 
+#include "core/status_files.h"
+
 #include <mutex>
+#include <unistd.h>
 
 namespace cidbox {
 namespace audio {
@@ -15,7 +18,9 @@ namespace {
 class AudioBackend final : public Backend {
 public:
     AudioBackend(std::vector<SourceSpec> sources, BackendOptions options)
-        : specs_(std::move(sources)), options_(std::move(options)), status_(options_.statusFolder)
+        : specs_(std::move(sources)),
+          options_(std::move(options)),
+          status_(options_.statusFolder, kStatusKind)
     {}
 
     ~AudioBackend() override { release(); }
@@ -76,7 +81,7 @@ private:
         std::vector<SourceStatus> all;
         for (auto& r : readers_)
             all.push_back(r->status());
-        status_.write(all);
+        status_.write(formatStatus(::getpid(), all));
     }
 
     const std::vector<SourceSpec> specs_;

@@ -5,10 +5,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sstream>
@@ -34,36 +32,6 @@ SourceState stateFromName(const std::string& s)
         if (s == stateName(st))
             return st;
     return SourceState::Down;
-}
-
-struct Seen {
-    long pid;
-    std::vector<SourceStatus> sources;
-};
-
-std::vector<Seen> liveStatuses(const std::string& folder)
-{
-    std::vector<Seen> out;
-    DIR* d = ::opendir(folder.c_str());
-    if (d == nullptr)
-        return out;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!name.starts_with("audio-") || !name.ends_with(".status"))
-            continue;
-        std::string path = folder + "/";
-        path += name;
-        Seen s{};
-        if (!parseStatus(readSmallFile(path, 262144), s.pid, s.sources))
-            continue;
-        if (!processAlive(s.pid)) {
-            ::unlink(path.c_str()); // left by a program that crashed
-            continue;
-        }
-        out.push_back(std::move(s));
-    }
-    ::closedir(d);
-    return out;
 }
 
 std::string formatText(const SourceFormat& f)
@@ -172,41 +140,22 @@ bool parseStatus(const std::string& text, long& pid, std::vector<SourceStatus>& 
     return true;
 }
 
-StatusFile::StatusFile(const std::string& folder)
-{
-    if (!folder.empty())
-        path_ = folder + "/audio-" + std::to_string(::getpid()) + ".status";
-}
-
-void StatusFile::write(const std::vector<SourceStatus>& sources)
-{
-    if (path_.empty())
-        return;
-    const std::string text = formatStatus(::getpid(), sources);
-    replaceFile(path_, text);
-}
-
-void StatusFile::remove()
-{
-    if (!path_.empty())
-        ::unlink(path_.c_str());
-}
-
 std::string statusReport(const std::vector<SourceSpec>& sources, const std::string& folder)
 {
-    const std::vector<Seen> seen = folder.empty() ? std::vector<Seen>{} : liveStatuses(folder);
+    const auto seen =
+        liveStatuses<std::vector<SourceStatus>>(folder, kStatusKind, 262144, parseStatus);
     std::ostringstream out;
     int firstLine = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const std::string text = describe(sources[i]);
         const SourceStatus* best = nullptr;
         long bestPid = 0;
-        for (const Seen& s : seen)
-            for (const SourceStatus& src : s.sources)
+        for (const auto& [pid, statuses] : seen)
+            for (const SourceStatus& src : statuses)
                 if (src.source == text && (best == nullptr || (src.state == SourceState::Open &&
                                                                best->state != SourceState::Open))) {
                     best = &src;
-                    bestPid = s.pid;
+                    bestPid = pid;
                 }
         out << "source " << i << ": " << text << ": ";
         if (best == nullptr) {

@@ -10,6 +10,7 @@
 #include "source_reader.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cidbox::audio {
@@ -18,15 +19,8 @@ std::string formatStatus(long pid, const std::vector<SourceStatus>& sources);
 // False for a file that is not ours or is damaged.
 bool parseStatus(const std::string& text, long& pid, std::vector<SourceStatus>& sources);
 
-class StatusFile {
-public:
-    explicit StatusFile(const std::string& folder); // "" writes nothing
-    void write(const std::vector<SourceStatus>& sources);
-    void remove();
-
-private:
-    std::string path_;
-};
+// The kind of the status files (core/status_files.h): audio-PID.status.
+inline constexpr std::string_view kStatusKind = "audio";
 
 // The report `cidbox status` prints for the configured sources: what the
 // program holding them says, else what opening each source shows now.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -61,6 +62,48 @@ void replaceFile(const std::string& path, const std::string& text)
     ::close(fd);
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
         ::unlink(tmp.c_str());
+}
+
+StatusFile::StatusFile(const std::string& folder, std::string_view kind)
+{
+    if (!folder.empty())
+        path_ = folder + "/" + std::string(kind) + "-" + std::to_string(::getpid()) + ".status";
+}
+
+void StatusFile::write(const std::string& text) const
+{
+    if (!path_.empty())
+        replaceFile(path_, text);
+}
+
+void StatusFile::remove() const
+{
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+std::vector<std::string> statusFilePaths(const std::string& folder, std::string_view kind)
+{
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr)
+        return out;
+    const std::string prefix = std::string(kind) + "-";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.starts_with(prefix) && name.ends_with(".status"))
+            out.push_back(folder + "/" + std::string(name));
+    }
+    ::closedir(d);
+    return out;
+}
+
+bool writerRuns(const std::string& path, long pid)
+{
+    if (processAlive(pid))
+        return true;
+    ::unlink(path.c_str());
+    return false;
 }
 
 } // namespace cidbox

@@ -7,10 +7,13 @@
 
 #include "status_file.h"
 
+#include "core/status_files.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace cidbox {
 namespace modem {
@@ -85,13 +88,13 @@ private:
         std::vector<LineStatus> all;
         for (auto& l : lines_)
             all.push_back(l->status());
-        status_.write(all);
+        status_.write(formatStatus(::getpid(), all));
     }
 
     std::vector<std::unique_ptr<ModemLine>> lines_;
     std::mutex publishMutex_;
     bool running_ = false;
-    StatusFile status_;
+    StatusFile status_{privateRuntimeDir().value_or(""), kStatusKind};
 };
 
 } // namespace

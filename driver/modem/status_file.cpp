@@ -6,11 +6,9 @@
 #include "core/status_files.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -25,33 +23,6 @@ struct Seen {
     long pid;
     LineStatus line;
 };
-
-std::vector<Seen> liveStatuses(const std::string& dir)
-{
-    std::vector<Seen> out;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return out;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!name.starts_with("modem-") || !name.ends_with(".status"))
-            continue;
-        std::string path = dir + "/";
-        path += name;
-        long pid = 0;
-        std::vector<LineStatus> lines;
-        if (!parseStatus(readSmallFile(path, 65536), pid, lines))
-            continue;
-        if (!processAlive(pid)) {
-            ::unlink(path.c_str()); // left by a program that crashed
-            continue;
-        }
-        for (auto& l : lines)
-            out.push_back({pid, std::move(l)});
-    }
-    ::closedir(d);
-    return out;
-}
 
 std::string deviceCheck(const std::string& device)
 {
@@ -117,31 +88,14 @@ bool parseStatus(const std::string& text, long& pid, std::vector<LineStatus>& li
     return true;
 }
 
-StatusFile::StatusFile()
-{
-    if (auto dir = privateRuntimeDir())
-        path_ = *dir + "/modem-" + std::to_string(::getpid()) + ".status";
-}
-
-void StatusFile::write(const std::vector<LineStatus>& lines)
-{
-    if (path_.empty())
-        return;
-    const std::string text = formatStatus(::getpid(), lines);
-    replaceFile(path_, text);
-}
-
-void StatusFile::remove()
-{
-    if (!path_.empty())
-        ::unlink(path_.c_str());
-}
-
 std::string statusReport(const std::vector<std::string>& devices)
 {
+    // Each program's lines, with the pid of the program that holds them.
     std::vector<Seen> seen;
-    if (auto dir = privateRuntimeDir())
-        seen = liveStatuses(*dir);
+    for (auto& [pid, lines] : liveStatuses<std::vector<LineStatus>>(
+             privateRuntimeDir().value_or(""), kStatusKind, 65536, parseStatus))
+        for (auto& l : lines)
+            seen.push_back({pid, std::move(l)});
     std::ostringstream out;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const Seen* best = nullptr;

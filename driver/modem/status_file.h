@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cidbox::modem {
@@ -22,16 +23,8 @@ std::string formatStatus(long pid, const std::vector<LineStatus>& lines);
 // False for a file that is not ours or is damaged; never reads past TEXT.
 bool parseStatus(const std::string& text, long& pid, std::vector<LineStatus>& lines);
 
-class StatusFile {
-public:
-    StatusFile();
-    // Writes the whole file anew (a temporary file renamed over it).
-    void write(const std::vector<LineStatus>& lines);
-    void remove();
-
-private:
-    std::string path_;
-};
+// The kind of the status files (core/status_files.h): modem-PID.status.
+inline constexpr std::string_view kStatusKind = "modem";
 
 // The report `cidbox status` prints for the configured devices.
 std::string statusReport(const std::vector<std::string>& devices);

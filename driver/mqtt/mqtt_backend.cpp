@@ -9,6 +9,7 @@
 
 #include "core/diag.h"
 #include "core/missing_backend.h"
+#include "core/status_files.h"
 #include "mqtt/connection.h"
 #include "mqtt/messages.h"
 #include "mqtt/reader_status.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace cidbox {
 namespace mqtt {
@@ -50,7 +52,7 @@ struct LineQueue {
 class MqttBackend final : public Backend, private ConnectionEvents {
 public:
     MqttBackend(BoxAddress box, const std::string& runtimeFolder)
-        : box_(std::move(box)), statusFile_(runtimeFolder)
+        : box_(std::move(box)), statusFile_(runtimeFolder, kStatusKind)
     {
         status_.url = box_.url();
     }
@@ -305,7 +307,7 @@ private:
                 dirty_ = false;
                 const ReaderStatus copy = status_;
                 lock.unlock();
-                statusFile_.write(copy);
+                statusFile_.write(formatReaderStatus(::getpid(), copy));
                 lock.lock();
                 statusCv_.wait_for(lock, kStatusInterval, [this] { return statusStop_; });
             }
@@ -336,7 +338,7 @@ private:
     bool dirty_ = false;
     bool statusStop_ = false;
     std::array<LineQueue, kMaxLines> queues_;
-    ReaderStatusFile statusFile_;
+    StatusFile statusFile_;
     std::thread statusThread_;
 };
 

@@ -6,8 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sstream>
@@ -70,76 +68,37 @@ bool parseReaderStatus(const std::string& text, long& pid, ReaderStatus& s)
     return true;
 }
 
-ReaderStatusFile::ReaderStatusFile(const std::string& folder)
-{
-    if (!folder.empty())
-        path_ = folder + "/mqtt-" + std::to_string(::getpid()) + ".status";
-}
-
-void ReaderStatusFile::write(const ReaderStatus& s)
-{
-    if (path_.empty())
-        return;
-    const std::string text = formatReaderStatus(::getpid(), s);
-    replaceFile(path_, text);
-}
-
-void ReaderStatusFile::remove()
-{
-    if (!path_.empty())
-        ::unlink(path_.c_str());
-}
-
 std::string readerStatusReport(const std::string& url, const std::string& folder)
 {
     std::ostringstream out;
-    const std::optional<std::string> dir =
-        folder.empty() ? std::nullopt : std::optional<std::string>(folder);
     int shown = 0;
-    if (dir) {
-        if (DIR* d = ::opendir(dir->c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                const std::string name = e->d_name;
-                if (!name.starts_with("mqtt-") || !name.ends_with(".status"))
-                    continue;
-                long pid = 0;
-                ReaderStatus s;
-                if (!parseReaderStatus(readSmallFile(*dir + "/" + name, 65536), pid, s))
-                    continue;
-                if (!processAlive(pid)) {
-                    ::unlink((*dir + "/" + name)
-                                 .c_str()); // left by a program that ended without BX_Free
-                    continue;
-                }
-                if (s.url != url)
-                    continue;
-                ++shown;
-                out << "process " << pid << ": ";
-                if (s.connected && s.subscribed)
-                    out << "connected to the broker";
-                else if (s.connected)
-                    out << "connected, not subscribed";
-                else
-                    out << "not connected to the broker";
-                if (!s.error.empty())
-                    out << " (" << s.error << ")";
-                out << "\n";
-                if (!s.stateKnown)
-                    out << "  box: no state received yet\n";
-                else
-                    out << "  box: " << (s.online ? "online" : "offline") << ", " << s.lines
-                        << (s.lines == 1 ? " line" : " lines") << "\n";
-                for (size_t i = 0; i < s.lineErrors.size(); ++i)
-                    if (s.lineErrors[i])
-                        out << "  line " << i << ": box error\n";
-                out << "  calls received " << s.received << ", sent twice and dropped "
-                    << s.duplicates << ", lost to a full queue " << s.overflowed << "\n";
-                out << "  payloads dropped: " << s.droppedOversized << " oversized, "
-                    << s.droppedNotJson << " not JSON, " << s.droppedWrongFields
-                    << " with wrong fields\n";
-            }
-            ::closedir(d);
-        }
+    for (const auto& [pid, s] :
+         liveStatuses<ReaderStatus>(folder, kStatusKind, 65536, parseReaderStatus)) {
+        if (s.url != url)
+            continue;
+        ++shown;
+        out << "process " << pid << ": ";
+        if (s.connected && s.subscribed)
+            out << "connected to the broker";
+        else if (s.connected)
+            out << "connected, not subscribed";
+        else
+            out << "not connected to the broker";
+        if (!s.error.empty())
+            out << " (" << s.error << ")";
+        out << "\n";
+        if (!s.stateKnown)
+            out << "  box: no state received yet\n";
+        else
+            out << "  box: " << (s.online ? "online" : "offline") << ", " << s.lines
+                << (s.lines == 1 ? " line" : " lines") << "\n";
+        for (size_t i = 0; i < s.lineErrors.size(); ++i)
+            if (s.lineErrors[i])
+                out << "  line " << i << ": box error\n";
+        out << "  calls received " << s.received << ", sent twice and dropped " << s.duplicates
+            << ", lost to a full queue " << s.overflowed << "\n";
+        out << "  payloads dropped: " << s.droppedOversized << " oversized, " << s.droppedNotJson
+            << " not JSON, " << s.droppedWrongFields << " with wrong fields\n";
     }
     if (shown == 0)
         out << "no program has the box open\n";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cidbox::mqtt {
@@ -33,15 +34,8 @@ struct ReaderStatus {
 std::string formatReaderStatus(long pid, const ReaderStatus& s);
 bool parseReaderStatus(const std::string& text, long& pid, ReaderStatus& s);
 
-class ReaderStatusFile {
-public:
-    explicit ReaderStatusFile(const std::string& folder); // "" : no file
-    void write(const ReaderStatus& s);
-    void remove();
-
-private:
-    std::string path_;
-};
+// The kind of the status files (core/status_files.h): mqtt-PID.status.
+inline constexpr std::string_view kStatusKind = "mqtt";
 
 // The report `cidbox status` prints for the box at `url`: one block per
 // live process reading it, or that none does.
