@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cid_parse.h"
 
+#include "hex_digit.h"
+
 #include <algorithm>
 #include <array>
 
@@ -123,17 +125,6 @@ std::string_view asText(std::span<const uint8_t> b)
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Message types of the caller-ID packets (first byte).
 constexpr uint8_t kSdmfCallerId = 0x04;
 constexpr uint8_t kMdmfCallSetup = 0x80;
@@ -207,7 +198,7 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text)
                 return std::nullopt; // a space inside a byte
             continue;
         }
-        const int v = hexValue(c);
+        const int v = hexDigit(c);
         if (v < 0)
             return std::nullopt;
         if (high < 0) {

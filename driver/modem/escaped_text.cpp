@@ -1,21 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "escaped_text.h"
 
+#include "hex_digit.h"
+
 namespace cidbox::modem {
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string escapeBytes(std::string_view bytes)
 {

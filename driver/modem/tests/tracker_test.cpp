@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <filesystem>
 
 namespace cidbox::modem {
 namespace {
@@ -84,13 +82,7 @@ TEST_P(TranscriptFiles, DeliverTheExpectedNumbersHoweverTheReadsFall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modem, TranscriptFiles, ::testing::ValuesIn(transcriptFiles()),
-                         [](const auto& p) {
-                             std::string n = std::filesystem::path(p.param).stem().string();
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+                         [](const auto& p) { return testkit::transcriptTestName(p.param); });
 
 // --- a pause anywhere inside a call block ----------------------------------
 

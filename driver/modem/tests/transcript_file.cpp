@@ -4,6 +4,7 @@
 #include "escaped_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,15 @@ std::vector<std::string> transcriptPaths(const std::string& folder)
             out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::string transcriptTestName(const std::string& path)
+{
+    std::string n = std::filesystem::path(path).stem().string();
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
 }
 
 } // namespace cidbox::modem::testkit

@@ -45,4 +45,8 @@ std::optional<TranscriptFile> readTranscript(const std::string& path, std::strin
 // The transcript files of a folder, sorted by name.
 std::vector<std::string> transcriptPaths(const std::string& folder);
 
+// A test name for the transcript at `path`: its file name without .txt,
+// every character but letters and digits made '_'.
+std::string transcriptTestName(const std::string& path);
+
 } // namespace cidbox::modem::testkit

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -153,13 +152,7 @@ std::vector<std::string> files()
 }
 
 INSTANTIATE_TEST_SUITE_P(Modem, TranscriptThroughLibrary, ::testing::ValuesIn(files()),
-                         [](const auto& p) {
-                             std::string n = std::filesystem::path(p.param).stem().string();
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+                         [](const auto& p) { return testkit::transcriptTestName(p.param); });
 
 } // namespace
 } // namespace cidbox::modem
