@@ -124,7 +124,7 @@ class GoodNumber : public Command, public ::testing::WithParamInterface<const ch
 TEST_P(GoodNumber, ArrivesUnchanged)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     auto r = box.cidbox({"sim", "call", "3", GetParam()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Command, DemoPlacesPlausibleCallsAndPrintsEach)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     auto r = box.cidbox({"sim", "demo", "--interval", "0.01", "--count", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::regex line(
@@ -250,7 +250,7 @@ class ClosedStdio : public Command, public ::testing::WithParamInterface<const c
 TEST_P(ClosedStdio, NeverWritesIntoTheBox)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     const std::string shell =
         std::string("exec \"$0\" sim demo --count 3 --interval 0.01 ") + GetParam();
     // Another device setting, so that the command prints a note on stderr too.

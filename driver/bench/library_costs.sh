@@ -8,7 +8,7 @@
 #             yardstick;
 #   loader    LD_DEBUG=statistics of Test: the dynamic loader's start-up
 #             time and its relocations;
-#   library   a process that loads only libcidbox.so.1 (cidbox_probe) and
+#   library   a process that loads only libcidbox.so.1 (cidbox_dlopen_probe) and
 #             opens the simulated box: the shared objects it maps and VmRSS.
 # ROUNDS rounds (default 9); medians are printed.
 #
@@ -21,7 +21,7 @@ rounds=${3:-9}
 settle=${SETTLE:-3}
 empty=$build/tester/bench/tester_bench_empty_window
 run=$build/tester/bench/tester_bench_run_program
-probe=$build/bin/cidbox_probe
+probe=$build/bin/cidbox_dlopen_probe
 for f in "$empty" "$run" "$probe" "$build/bin/cidbox" "$build/bin/Test" "$other/bin/Test" \
          "$build/lib/libcidbox.so.1" "$other/lib/libcidbox.so.1"; do
   [ -x "$f" ] || { echo "build $f first" >&2; exit 2; }
@@ -49,7 +49,8 @@ probe_costs() {
   [ "$answer" = 0 ] || { echo "probe: BX_Init answered '$answer'" >&2; exit 1; }
   objects=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$pid/maps" | sort -u | wc -l)
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-  echo quit >&"${P[1]}"
+  local input=${P[1]}
+  exec {input}>&- # the end of its input ends it
   wait "$pid" || true
   echo "$objects $rss"
 }

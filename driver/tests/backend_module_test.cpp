@@ -51,33 +51,21 @@ struct Session {
     std::string err;
 };
 
-// Opens the box twice (a program that starts over) and reads line 1.
+// Opens the box twice (a program that starts over) and reads line 0.
 Session openBox(const BoxEnv& box, const std::string& lib, const std::string& device,
                 const std::string& chdirFirst = "")
 {
-    ProcessOptions options;
-    options.stdinPipe = true;
-    Process probe({kProbePath, lib}, box.env({{"CIDBOX_DEVICE", device}}), options);
-    auto ask = [&](const std::string& c) {
-        probe.sendLine(c);
-        return probe.readLine(std::chrono::seconds(15)).value_or("<no answer>");
-    };
+    DlopenProbe probe(lib, box.env({{"CIDBOX_DEVICE", device}}));
     Session s;
     if (!chdirFirst.empty()) {
-        EXPECT_EQ(ask("chdir " + chdirFirst), "0");
+        EXPECT_EQ(probe.ask("chdir " + chdirFirst), "0");
     }
-    ask("init");
-    s.init = ask("init");
-    s.count = ask("count");
-    s.recv = ask("recv 0");
-    probe.sendLine("maps");
-    while (auto l = probe.readLine(std::chrono::seconds(15))) {
-        if (*l == "end")
-            break;
-        s.maps.push_back(*l);
-    }
-    probe.sendLine("quit");
-    const auto status = probe.waitExit(std::chrono::seconds(15));
+    probe.ask("init");
+    s.init = probe.ask("init");
+    s.count = probe.ask("count");
+    s.recv = probe.ask("recv 0");
+    s.maps = probe.collect("maps");
+    const auto status = probe.finish();
     EXPECT_TRUE(status && status->ok()) << device;
     s.err = probe.stderrText();
     return s;

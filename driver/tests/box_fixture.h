@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A private world for one test: its own runtime folder (so its own
 // simulated box), config folder, home and temporary folder; the cidbox
-// command and the library probe run inside it.
+// command and the dlopen probe run inside it.
 #pragma once
 
+#include <cidbox_test/dlopen_probe.h>
 #include <cidbox_test/environment.h>
 #include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
@@ -18,46 +19,7 @@ namespace cidbox::test {
 
 inline const std::string kLibPath = CIDBOX_TEST_LIB;
 inline const std::string kCliPath = CIDBOX_TEST_CLI;
-inline const std::string kProbePath = CIDBOX_TEST_PROBE;
 inline const std::string kStressPath = CIDBOX_TEST_STRESS;
-
-// The probe: libcidbox.so.1 loaded with dlopen in a process of its own.
-class Probe {
-public:
-    explicit Probe(const Environment& env) : process_(start(env)) {}
-    // Sends one command, returns its answer line ("<no answer>" on timeout).
-    std::string cmd(const std::string& c)
-    {
-        process_.sendLine(c);
-        return process_.readLine(std::chrono::seconds(10)).value_or("<no answer>");
-    }
-    // "drain" or "watch MS": the "LINE TEXT" lines before "end".
-    std::vector<std::string> collect(const std::string& c,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        process_.sendLine(c);
-        std::vector<std::string> lines;
-        while (auto l = process_.readLine(timeout)) {
-            if (*l == "end")
-                return lines;
-            lines.push_back(*l);
-        }
-        lines.push_back("<no end>");
-        return lines;
-    }
-    std::vector<std::string> drain() { return collect("drain"); }
-    std::string stderrText() const { return process_.stderrText(); }
-    Process& process() { return process_; }
-
-private:
-    static Process start(const Environment& env)
-    {
-        ProcessOptions options;
-        options.stdinPipe = true;
-        return Process({kProbePath, kLibPath}, env, options);
-    }
-    Process process_;
-};
 
 class BoxEnv {
 public:
@@ -95,9 +57,10 @@ public:
         return run(argv, env(), timeout);
     }
 
-    std::unique_ptr<Probe> probe(const EnvOverrides& more = {}) const
+    // The library loaded with dlopen in a process of its own.
+    std::unique_ptr<DlopenProbe> probe(const EnvOverrides& more = {}) const
     {
-        return std::make_unique<Probe>(env(more));
+        return std::make_unique<DlopenProbe>(kLibPath, env(more));
     }
 
     std::string statePath() const { return runtime + "/cidbox/sim-box"; }

@@ -62,15 +62,15 @@ TEST_P(DeviceSetting, GivesTheBoxItNames)
     if (c.env)
         env.push_back({"CIDBOX_DEVICE", *c.env});
     auto probe = box.probe(env);
-    EXPECT_EQ(probe->cmd("init"), "0");
-    probe->cmd("type 4");
-    EXPECT_EQ(probe->cmd("count"), c.count);
+    EXPECT_EQ(probe->ask("init"), "0");
+    probe->ask("type 4");
+    EXPECT_EQ(probe->ask("count"), c.count);
     // Poll a while and open the box again: the reason is given once.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(probe->cmd("recv 0"), c.answer);
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("recv 0"), c.answer);
-    EXPECT_EQ(probe->cmd("recvnull 0"), "-1");
+        EXPECT_EQ(probe->ask("recv 0"), c.answer);
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("recv 0"), c.answer);
+    EXPECT_EQ(probe->ask("recvnull 0"), "-1");
     const std::string err = probe->stderrText();
     if (std::string(c.message).empty()) {
         EXPECT_TRUE(err.empty()) << err;
@@ -92,8 +92,8 @@ TEST(DeviceSettingFile, DefaultsToTheConfigFolderInHome)
     box.tree.makeDir("home/.config/cidbox");
     box.tree.write("home/.config/cidbox/device", "nonsense\n");
     auto probe = box.probe({{"XDG_CONFIG_HOME", std::nullopt}});
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     EXPECT_NE(probe->stderrText().find(box.home + "/.config/cidbox/device"), std::string::npos)
         << probe->stderrText();
 }
@@ -112,9 +112,9 @@ TEST_P(OddSettingFile, IsAMissingBox)
     box.tree.makeDir("config/cidbox");
     GetParam().make(box.config + "/cidbox/device");
     auto probe = box.probe();
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("count"), "1");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     EXPECT_NE(probe->stderrText().find("it is not a regular file"), std::string::npos)
         << probe->stderrText();
 }
@@ -133,12 +133,12 @@ TEST(DeviceSettingFile, IsReadAgainAtEveryInit)
     box.tree.makeDir("config/cidbox");
     box.tree.write("config/cidbox/device", "nonsense\n");
     auto probe = box.probe();
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     box.tree.write("config/cidbox/device", "sim\n");
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("count"), "4");
-    EXPECT_EQ(probe->cmd("recv 0"), "0");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("count"), "4");
+    EXPECT_EQ(probe->ask("recv 0"), "0");
 }
 
 // The modem backend takes over; whatever it makes of a device that is not
@@ -147,13 +147,13 @@ TEST(DeviceSettingModem, IsHandedToTheModemBackend)
 {
     BoxEnv box;
     auto probe = box.probe({{"CIDBOX_DEVICE", "modem:" + box.tmp + "/no-such-tty"}});
-    probe->cmd("init");
-    const std::string count = probe->cmd("count");
+    probe->ask("init");
+    const std::string count = probe->ask("count");
     EXPECT_GE(std::stoi(count), 1);
-    const std::string r = probe->cmd("recv 0");
+    const std::string r = probe->ask("recv 0");
     EXPECT_TRUE(r == "-1" || r == "0") << r;
     EXPECT_EQ(probe->stderrText().find("cannot be used"), std::string::npos) << probe->stderrText();
-    probe->cmd("free");
+    probe->ask("free");
 }
 
 } // namespace

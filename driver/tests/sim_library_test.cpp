@@ -68,13 +68,13 @@ TEST_P(NoBoxAnswers, AreDefinedAndWriteNothing)
 {
     auto probe = box.probe();
     for (const auto& c : GetParam().before)
-        probe->cmd(c);
-    EXPECT_EQ(probe->cmd("count"), "0");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1"); // no !WROTE: the buffer is untouched
-    EXPECT_EQ(probe->cmd("recvnull 0"), "-1");
-    EXPECT_EQ(probe->cmd("type 4"), "-1");
-    EXPECT_EQ(probe->cmd("free"), "0");
-    EXPECT_EQ(probe->cmd("count"), "0");
+        probe->ask(c);
+    EXPECT_EQ(probe->ask("count"), "0");
+    EXPECT_EQ(probe->ask("recv 0"), "-1"); // no !WROTE: the buffer is untouched
+    EXPECT_EQ(probe->ask("recvnull 0"), "-1");
+    EXPECT_EQ(probe->ask("type 4"), "-1");
+    EXPECT_EQ(probe->ask("free"), "0");
+    EXPECT_EQ(probe->ask("count"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(States, NoBoxAnswers,
@@ -89,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(States, NoBoxAnswers,
 TEST_F(SimLibrary, OpensTheDefaultFourLineBox)
 {
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("type 4"), "0");
-    EXPECT_EQ(probe->cmd("count"), "4");
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("type 4"), "0");
+    EXPECT_EQ(probe->ask("count"), "4");
     for (int line = 0; line < 4; ++line)
-        EXPECT_EQ(probe->cmd("recv " + std::to_string(line)), "0");
+        EXPECT_EQ(probe->ask("recv " + std::to_string(line)), "0");
     EXPECT_TRUE(probe->stderrText().empty()) << probe->stderrText();
     struct stat st {};
     ASSERT_EQ(::stat(box.statePath().c_str(), &st), 0);
@@ -116,14 +116,14 @@ protected:
 TEST_P(LineIndex, OutsideTheBoxAnswersMinusOne)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "call", "1", "5551234"}).status, 0);
-    const std::string r = probe->cmd("recv " + std::to_string(GetParam().arg));
+    const std::string r = probe->ask("recv " + std::to_string(GetParam().arg));
     if (GetParam().answers) {
-        EXPECT_EQ(r, "7 5551234");
+        EXPECT_EQ(r, "7 5551234\\x00");
     } else {
         EXPECT_EQ(r, "-1");
-        EXPECT_EQ(probe->cmd("recv 1"), "7 5551234");
+        EXPECT_EQ(probe->ask("recv 1"), "7 5551234\\x00");
     }
 }
 
@@ -141,26 +141,26 @@ INSTANTIATE_TEST_SUITE_P(Args, LineIndex,
 TEST_F(SimLibrary, NullBufferAnswersMinusOneAndKeepsTheNumber)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     call(0, "13800138000");
-    EXPECT_EQ(probe->cmd("recvnull 0"), "-1");
-    EXPECT_EQ(probe->cmd("recv 0"), "11 13800138000");
-    EXPECT_EQ(probe->cmd("recv 0"), "0");
+    EXPECT_EQ(probe->ask("recvnull 0"), "-1");
+    EXPECT_EQ(probe->ask("recv 0"), "11 13800138000\\x00");
+    EXPECT_EQ(probe->ask("recv 0"), "0");
 }
 
 TEST_F(SimLibrary, SeveralReadersSeeEachCallOnceInOrder)
 {
-    std::vector<std::unique_ptr<Probe>> readers;
+    std::vector<std::unique_ptr<DlopenProbe>> readers;
     for (int i = 0; i < 3; ++i) {
         readers.push_back(box.probe());
-        ASSERT_EQ(readers.back()->cmd("init"), "0");
+        ASSERT_EQ(readers.back()->ask("init"), "0");
     }
     call(0, "111");
     call(2, "222");
     call(0, "333");
     call(3, "444");
     auto late = box.probe(); // opened after the calls: sees none of them
-    late->cmd("init");
+    late->ask("init");
     const std::map<int, std::vector<std::string>> expected = {
         {0, {"111", "333"}}, {2, {"222"}}, {3, {"444"}}};
     for (auto& r : readers) {
@@ -177,7 +177,7 @@ TEST_F(SimLibrary, SeveralReadersSeeEachCallOnceInOrder)
 TEST_F(SimLibrary, AReaderTooFarBehindGetsTheNewestNumbersInOrder)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     const int placed = cidbox::sim::kRingSize + 8;
     for (int i = 1; i <= placed; ++i)
         call(1, std::to_string(1000 + i));
@@ -190,7 +190,7 @@ TEST_F(SimLibrary, AReaderTooFarBehindGetsTheNewestNumbersInOrder)
 TEST_F(SimLibrary, ConcurrentInjectorsLoseAndTearNothing)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     constexpr int kInjectors = 8;
     constexpr int kCallsEach = 12; // two injectors per line: 24 < the 32 a line keeps
     std::vector<Process> injectors;
@@ -232,49 +232,49 @@ TEST_F(SimLibrary, ConcurrentInjectorsLoseAndTearNothing)
 TEST_F(SimLibrary, FifteenCharactersAndTheZeroFitSixteenBytes)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     call(2, "+86138001380001");
-    EXPECT_EQ(probe->cmd("recv 2"), "15 +86138001380001");
+    EXPECT_EQ(probe->ask("recv 2"), "15 +86138001380001\\x00");
 }
 
 TEST_F(SimLibrary, SetTypeIsRecordedAndKeepsTheModel)
 {
     auto probe = box.probe();
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("type 3"), "0");
-    EXPECT_EQ(probe->cmd("count"), "4");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("type 3"), "0");
+    EXPECT_EQ(probe->ask("count"), "4");
     const auto st = box.cidbox({"sim", "status"});
     EXPECT_NE(st.out.find("device type: 3 (BX1/BX4), set by process " +
                           std::to_string(probe->process().pid())),
               std::string::npos)
         << st.out;
-    EXPECT_EQ(probe->cmd("type 0"), "-1");
-    EXPECT_EQ(probe->cmd("type 5"), "-1");
+    EXPECT_EQ(probe->ask("type 0"), "-1");
+    EXPECT_EQ(probe->ask("type 5"), "-1");
     EXPECT_NE(box.cidbox({"sim", "status"}).out.find("device type: 3 "), std::string::npos);
 }
 
 TEST_F(SimLibrary, ANewModelTakesEffectAtTheNextAsk)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "lines", "16"}).status, 0);
-    EXPECT_EQ(probe->cmd("count"), "16");
+    EXPECT_EQ(probe->ask("count"), "16");
     call(15, "4321");
-    EXPECT_EQ(probe->cmd("recv 15"), "4 4321");
+    EXPECT_EQ(probe->ask("recv 15"), "4 4321\\x00");
     ASSERT_EQ(box.cidbox({"sim", "lines", "1"}).status, 0);
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 1"), "-1");
+    EXPECT_EQ(probe->ask("count"), "1");
+    EXPECT_EQ(probe->ask("recv 1"), "-1");
 }
 
 TEST_F(SimLibrary, UnpluggedBoxAnswersMinusOneAndDropsUnreadNumbers)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     call(0, "111");
     ASSERT_EQ(box.cidbox({"sim", "unplug"}).status, 0);
-    EXPECT_EQ(probe->cmd("count"), "4");
+    EXPECT_EQ(probe->ask("count"), "4");
     for (int line = 0; line < 4; ++line)
-        EXPECT_EQ(probe->cmd("recv " + std::to_string(line)), "-1");
+        EXPECT_EQ(probe->ask("recv " + std::to_string(line)), "-1");
     ASSERT_EQ(box.cidbox({"sim", "plug"}).status, 0);
     call(1, "222");
     EXPECT_EQ(probe->drain(), std::vector<std::string>{"1 222"});
@@ -283,29 +283,29 @@ TEST_F(SimLibrary, UnpluggedBoxAnswersMinusOneAndDropsUnreadNumbers)
 TEST_F(SimLibrary, RepeatedInitStartsAfresh)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     call(0, "111");
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("recv 0"), "0");
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("recv 0"), "0");
     call(0, "222");
-    EXPECT_EQ(probe->cmd("recv 0"), "3 222");
+    EXPECT_EQ(probe->ask("recv 0"), "3 222\\x00");
 }
 
 TEST_F(SimLibrary, FollowsAStateFileMadeAnew)
 {
     auto probe = box.probe();
-    probe->cmd("init");
-    probe->cmd("count");
+    probe->ask("init");
+    probe->ask("count");
     ASSERT_EQ(::unlink(box.statePath().c_str()), 0);
     call(3, "777"); // makes a new state file
     // The library looks for a new file at most once a second, in BX_GetCount.
     std::string got;
-    for (int i = 0; i < 40 && got != "3 777"; ++i) {
+    for (int i = 0; i < 40 && got != "3 777\\x00"; ++i) {
         ::usleep(100'000);
-        probe->cmd("count");
-        got = probe->cmd("recv 3");
+        probe->ask("count");
+        got = probe->ask("recv 3");
     }
-    EXPECT_EQ(got, "3 777");
+    EXPECT_EQ(got, "3 777\\x00");
 }
 
 // ---- damaged state files --------------------------------------------------
@@ -366,10 +366,10 @@ TEST_P(DamagedState, IsResetWithAMessageWhenTheLibraryOpensIt)
     ASSERT_EQ(box.cidbox({"sim", "lines", "16"}).status, 0);
     GetParam().damage(box.statePath());
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "4"); // an empty default box again
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("count"), "4"); // an empty default box again
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "12345"}).status, 0);
-    EXPECT_EQ(probe->cmd("recv 0"), "5 12345");
+    EXPECT_EQ(probe->ask("recv 0"), "5 12345\\x00");
     const std::string err = probe->stderrText();
     EXPECT_EQ(occurrences(err, "was damaged"), 1u) << err;
     EXPECT_NE(err.find(box.statePath()), std::string::npos) << err;
@@ -394,12 +394,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedState, ::testing::ValuesIn(kDamage),
 TEST_F(SimLibrary, StateDamagedWhileOpenIsRepairedWithoutACrash)
 {
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     call(0, "111");
     patchState(0, std::string(cidbox::sim::kFileSize, '\0'));
-    const std::string r = probe->cmd("recv 0");
+    const std::string r = probe->ask("recv 0");
     EXPECT_TRUE(r == "0" || r == "-1") << r;
-    EXPECT_EQ(probe->cmd("count"), "4");
+    EXPECT_EQ(probe->ask("count"), "4");
     call(1, "222");
     EXPECT_EQ(probe->drain(), std::vector<std::string>{"1 222"});
     EXPECT_EQ(occurrences(probe->stderrText(), "was damaged"), 1u) << probe->stderrText();

@@ -40,9 +40,9 @@ TEST_P(Fallback, UsesAPrivateFolderUnderTheTemporaryFolder)
 {
     const EnvOverrides env = {{"XDG_RUNTIME_DIR", GetParam().runtime}};
     auto probe = box.probe(env);
-    probe->cmd("init");
+    probe->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "8888"}, env).status, 0);
-    EXPECT_EQ(probe->cmd("recv 2"), "4 8888");
+    EXPECT_EQ(probe->ask("recv 2"), "4 8888\\x00");
     EXPECT_EQ(modeOf(fallbackDir()), 0700u);
     EXPECT_EQ(modeOf(fallbackDir() + "/sim-box"), 0600u);
     EXPECT_EQ(modeOf(box.runtime + "/cidbox"), 0xffffffffu); // the test's runtime folder is unused
@@ -60,14 +60,14 @@ TEST_F(StateDir, TwoRuntimeFoldersAreTwoBoxes)
     const std::string other = box.tree.makeDir("run2");
     auto a = box.probe();
     auto b = box.probe({{"XDG_RUNTIME_DIR", other}});
-    a->cmd("init");
-    b->cmd("init");
+    a->ask("init");
+    b->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "1111"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "lines", "2"}, {{"XDG_RUNTIME_DIR", other}}).status, 0);
     EXPECT_EQ(a->drain(), std::vector<std::string>{"0 1111"});
     EXPECT_TRUE(b->drain().empty());
-    EXPECT_EQ(a->cmd("count"), "4");
-    EXPECT_EQ(b->cmd("count"), "2");
+    EXPECT_EQ(a->ask("count"), "4");
+    EXPECT_EQ(b->ask("count"), "2");
 }
 
 struct OpenFolderCase {
@@ -102,9 +102,9 @@ protected:
     void expectRefused(const std::string& why, const EnvOverrides& env = {})
     {
         auto probe = box.probe(env);
-        EXPECT_EQ(probe->cmd("init"), "0");
-        EXPECT_EQ(probe->cmd("count"), "1");
-        EXPECT_EQ(probe->cmd("recv 0"), "-1");
+        EXPECT_EQ(probe->ask("init"), "0");
+        EXPECT_EQ(probe->ask("count"), "1");
+        EXPECT_EQ(probe->ask("recv 0"), "-1");
         EXPECT_EQ(occurrences(probe->stderrText(), why), 1u) << probe->stderrText();
         EXPECT_NE(probe->stderrText().find("the simulated box is missing"), std::string::npos);
         auto r = box.cidbox({"sim", "call", "0", "1"}, env);
@@ -176,10 +176,10 @@ TEST_P(SharedTemporaryFolder, IsNotUsedWhateverWasMadeThereFirst)
     }
     const EnvOverrides env = {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", shared}};
     auto probe = box.probe(env);
-    probe->cmd("init");
+    probe->ask("init");
     auto r = box.cidbox({"sim", "call", "1", "2468"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(probe->cmd("recv 1"), "4 2468");
+    EXPECT_EQ(probe->ask("recv 1"), "4 2468\\x00");
     EXPECT_EQ(modeOf(box.home + "/.cache/cidbox"), 0700u);
     EXPECT_EQ(modeOf(box.home + "/.cache/cidbox/sim-box"), 0600u);
     EXPECT_EQ(modeOf(elsewhere + "/sim-box"), 0xffffffffu);
@@ -225,9 +225,9 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
     EXPECT_EQ(modeOf(runtime + "/cidbox"), 0xffffffffu) << "state made in a folder not ours";
     EXPECT_EQ(modeOf(fallbackDir() + "/sim-box"), 0600u);
     auto probe = box.probe(env);
-    probe->cmd("init");
+    probe->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "call", "3", "97531"}, env).status, 0);
-    EXPECT_EQ(probe->cmd("recv 3"), "5 97531");
+    EXPECT_EQ(probe->ask("recv 3"), "5 97531\\x00");
     if (other) {
         // The owner's own box is untouched and works.
         auto mine =
@@ -237,7 +237,7 @@ TEST_P(RuntimeFolderNotOurs, GetsNoStateOfTheCaller)
         struct stat st {};
         ASSERT_EQ(::stat((runtime + "/cidbox/sim-box").c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, other->uid);
-        EXPECT_EQ(probe->cmd("recv 2"), "0");
+        EXPECT_EQ(probe->ask("recv 2"), "0");
     }
 }
 
@@ -262,9 +262,9 @@ TEST_F(StateDir, AnotherUserCannotReachTheBox)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(readFile(box.statePath()), before);
     auto probe = box.probe();
-    probe->cmd("init");
-    EXPECT_EQ(probe->cmd("count"), "4");
-    EXPECT_EQ(probe->cmd("recv 0"), "0");
+    probe->ask("init");
+    EXPECT_EQ(probe->ask("count"), "4");
+    EXPECT_EQ(probe->ask("recv 0"), "0");
 }
 
 } // namespace

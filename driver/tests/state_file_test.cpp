@@ -47,11 +47,12 @@ struct stat statOf(const std::string& path)
 }
 
 // Asks until the answer comes, for at most `seconds`.
-bool answersWithin(Probe& p, const std::string& cmd, const std::string& want, int seconds = 20)
+bool answersWithin(DlopenProbe& p, const std::string& cmd, const std::string& want,
+                   int seconds = 20)
 {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
-        if (p.cmd(cmd) == want)
+        if (p.ask(cmd) == want)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -89,7 +90,7 @@ TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
     ASSERT_GE(old, 0);
 
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_EQ(probe->ask("init"), "0");
     EXPECT_NE(probe->stderrText().find(GetParam().says), std::string::npos) << probe->stderrText();
     EXPECT_NE(probe->stderrText().find("replaced by a new private file"), std::string::npos);
     const struct stat now = statOf(box.statePath());
@@ -100,7 +101,7 @@ TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
     EXPECT_EQ(oldSt.st_nlink, 0u) << "the old file must be a file no one uses";
 
     ASSERT_EQ(box.cidbox({"sim", "call", "1", "5551234"}).status, 0);
-    EXPECT_EQ(probe->cmd("recv 1"), "7 5551234");
+    EXPECT_EQ(probe->ask("recv 1"), "7 5551234\\x00");
     std::string oldBytes(cidbox::sim::kFileSize, '\0');
     ASSERT_GT(::pread(old, oldBytes.data(), oldBytes.size(), 0), 0);
     EXPECT_EQ(oldBytes.find("5551234"), std::string::npos) << "a call reached the old descriptor";
@@ -108,8 +109,8 @@ TEST_P(NotPrivate, IsReplacedSoOldDescriptorsReachNoOne)
     ASSERT_EQ(::pwrite(old, std::string(cidbox::sim::kFileSize, '\x33').data(),
                        cidbox::sim::kFileSize, 0),
               static_cast<ssize_t>(cidbox::sim::kFileSize));
-    EXPECT_EQ(probe->cmd("recv 1"), "0");
-    EXPECT_EQ(probe->cmd("count"), "4");
+    EXPECT_EQ(probe->ask("recv 1"), "0");
+    EXPECT_EQ(probe->ask("count"), "4");
     ::close(old);
 }
 
@@ -148,9 +149,9 @@ TEST_P(HardLink, IsRefusedAndTheOtherFileIsKept)
     const std::string before = readFile(other);
 
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("count"), "1");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     EXPECT_EQ(occurrences(probe->stderrText(), "has 2 names (hard links); refusing to use it"), 1u)
         << probe->stderrText();
     for (const auto& args : std::vector<std::vector<std::string>>{
@@ -237,9 +238,9 @@ TEST_P(Leftover, IsRemovedAtTheNextCreateOnlyWhenStale)
     // The box made beside it works, and no other half-made file is left.
     EXPECT_EQ(statOf(box.statePath()).st_nlink, 1u);
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
+    EXPECT_EQ(probe->ask("init"), "0");
     ASSERT_EQ(box.cidbox({"sim", "call", "1", "456"}).status, 0);
-    EXPECT_EQ(probe->cmd("recv 1"), "3 456");
+    EXPECT_EQ(probe->ask("recv 1"), "3 456\\x00");
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         names.push_back(e.path().filename().string());
@@ -283,9 +284,9 @@ TEST_P(FullFileSystem, GivesAMissingBoxWithOneMessageAndNoCrash)
     const EnvOverrides env = {{"XDG_RUNTIME_DIR", full}};
 
     auto probe = box.probe(env);
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("count"), "1");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     EXPECT_EQ(occurrences(probe->stderrText(), "there is no room for the state file"), 1u)
         << probe->stderrText();
 
@@ -316,7 +317,7 @@ TEST_P(FullFileSystem, GivesAMissingBoxWithOneMessageAndNoCrash)
     ASSERT_EQ(::unlink((full + "/filler").c_str()), 0);
     EXPECT_TRUE(answersWithin(*probe, "count", "4"));
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "777"}, env).status, 0);
-    EXPECT_EQ(probe->cmd("recv 2"), "3 777");
+    EXPECT_EQ(probe->ask("recv 2"), "3 777\\x00");
 }
 
 INSTANTIATE_TEST_SUITE_P(States, FullFileSystem,
@@ -330,10 +331,10 @@ TEST(StateFile, CutShortWhileProgramsPollCrashesNothing)
 {
     BoxEnv box;
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "1"}).status, 0);
-    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<std::unique_ptr<DlopenProbe>> probes;
     for (int i = 0; i < 3; ++i) {
         probes.push_back(box.probe());
-        ASSERT_EQ(probes.back()->cmd("init"), "0");
+        ASSERT_EQ(probes.back()->ask("init"), "0");
     }
     std::atomic<bool> cutting{true};
     std::jthread cutter([&] {
@@ -402,7 +403,7 @@ TEST(StateFile, ADamagedSlotIsDroppedNeverGiven)
 {
     BoxEnv box;
     auto probe = box.probe();
-    probe->cmd("init");
+    probe->ask("init");
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "123456789012345"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "call", "0", "13800138000"}).status, 0);
     const std::string state = readFile(box.statePath());
@@ -412,8 +413,8 @@ TEST(StateFile, ADamagedSlotIsDroppedNeverGiven)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "9", 1, static_cast<off_t>(at + 3)), 1); // one digit changed
     ::close(fd);
-    EXPECT_EQ(probe->cmd("recv 0"), "11 13800138000");
-    EXPECT_EQ(probe->cmd("recv 0"), "0");
+    EXPECT_EQ(probe->ask("recv 0"), "11 13800138000\\x00");
+    EXPECT_EQ(probe->ask("recv 0"), "0");
 }
 
 // ---- the status read while another process writes nonsense --------------------
@@ -465,16 +466,16 @@ TEST(StateFile, AStuckLockHolderHangsNothingAndTheBoxComesBack)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("locked by another process"), std::string::npos) << r.err;
     auto probe = box.probe();
-    EXPECT_EQ(probe->cmd("init"), "0");
-    EXPECT_EQ(probe->cmd("count"), "1");
-    EXPECT_EQ(probe->cmd("recv 0"), "-1");
+    EXPECT_EQ(probe->ask("init"), "0");
+    EXPECT_EQ(probe->ask("count"), "1");
+    EXPECT_EQ(probe->ask("recv 0"), "-1");
     EXPECT_NE(probe->stderrText().find("locked by another process"), std::string::npos);
     EXPECT_EQ(readFile(box.statePath()), before);
     ::close(fd);
 
     EXPECT_TRUE(answersWithin(*probe, "count", "4"));
     ASSERT_EQ(box.cidbox({"sim", "call", "3", "8642"}).status, 0);
-    EXPECT_EQ(probe->cmd("recv 3"), "4 8642");
+    EXPECT_EQ(probe->ask("recv 3"), "4 8642\\x00");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The scripted stand-in driver, loaded with dlopen by a child process (the
-// probe), as a program's loader would take it.
+// dlopen probe), as a program's loader would take it.
 #include <cidbox_test/call_log.h>
+#include <cidbox_test/dlopen_probe.h>
 #include <cidbox_test/environment.h>
 #include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
@@ -28,12 +29,13 @@ std::vector<std::string> lines(const std::string& text)
 }
 
 struct ProbeRun {
-    std::vector<std::string> out;
+    std::vector<std::string> out; // the answers, then what it printed as it exited
     std::string err;
     ExitStatus status;
 };
 
-// Runs the probe on `lib` with the script (if any) and log in `dir`.
+// Runs the dlopen probe on `lib` with the script (if any) and log in `dir`:
+// the commands one by one, then the end of its input.
 ProbeRun probe(const TempDir& dir, const std::vector<std::string>& commands,
                const std::optional<std::string>& script,
                const std::filesystem::path& lib = scriptedLibDir() / "libcidbox.so.1")
@@ -44,100 +46,110 @@ ProbeRun probe(const TempDir& dir, const std::vector<std::string>& commands,
         env.set("CIDBOX_SCRIPT", dir.write("script", *script).string());
     }
     env.set("CIDBOX_SCRIPT_LOG", dir.file("calls.log").string());
-    std::vector<std::string> argv{CIDBOX_TEST_PROBE, lib.string()};
-    argv.insert(argv.end(), commands.begin(), commands.end());
-    Process p(argv, env);
-    auto st = p.waitExit(std::chrono::seconds(20));
+    DlopenProbe p(lib, env);
+    ProbeRun r;
+    for (const auto& c : commands)
+        r.out.push_back(p.ask(c));
+    auto st = p.finish(std::chrono::seconds(20));
     EXPECT_TRUE(st.has_value()) << "probe hangs";
-    return {lines(p.stdoutText()), p.stderrText(), st.value_or(ExitStatus{})};
+    for (auto& l : p.rest())
+        r.out.push_back(std::move(l));
+    r.err = p.stderrText();
+    r.status = st.value_or(ExitStatus{});
+    return r;
 }
+
+struct Step {
+    std::string command; // to the probe
+    std::string answer;  // its answer line
+};
 
 struct ScriptCase {
     const char* name;
     std::optional<std::string> script; // nullopt: CIDBOX_SCRIPT unset
-    std::vector<std::string> commands;
-    std::vector<std::string> expected; // probe output, line by line
+    std::vector<Step> steps;
 };
 
 const ScriptCase kCases[] = {
     {"NoScriptFourQuietLines",
      std::nullopt,
-     {"count", "recv", "0", "recv", "3", "count"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -", "BX_ReceiveCID 3 -> 0 -", "BX_GetCount -> 4"}},
-    {"MissingScriptFileIsEmpty", std::nullopt, {"count"}, {"BX_GetCount -> 4"}},
+     {{"count", "4"}, {"recv 0", "0"}, {"recv 3", "0"}, {"count", "4"}}},
+    {"MissingScriptFileIsEmpty", std::nullopt, {{"count", "4"}}},
     {"CountFromRound",
      "count 2\ncount 16 from 3\n",
-     {"count", "count", "count", "count"},
-     {"BX_GetCount -> 2", "BX_GetCount -> 2", "BX_GetCount -> 16", "BX_GetCount -> 16"}},
-    {"LaterCountWins",
-     "count 16 from 2\ncount 1\n",
-     {"count", "count"},
-     {"BX_GetCount -> 1", "BX_GetCount -> 1"}},
-    {"CountZeroAndNegative",
-     "count 0\ncount -3 from 2\n",
-     {"count", "count"},
-     {"BX_GetCount -> 0", "BX_GetCount -> -3"}},
+     {{"count", "2"}, {"count", "2"}, {"count", "16"}, {"count", "16"}}},
+    {"LaterCountWins", "count 16 from 2\ncount 1\n", {{"count", "1"}, {"count", "1"}}},
+    {"CountZeroAndNegative", "count 0\ncount -3 from 2\n", {{"count", "0"}, {"count", "-3"}}},
     {"NumberOnlyInItsRoundAndOnlyFirstAsk",
      "number 2 13800138000 at 2\n",
-     {"count", "recv", "2", "count", "recv", "1", "recv", "2", "recv", "2", "count", "recv", "2"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 2 -> 0 -", "BX_GetCount -> 4", "BX_ReceiveCID 1 -> 0 -",
-      "BX_ReceiveCID 2 -> 11 313338303031333830303000", "BX_ReceiveCID 2 -> 0 -",
-      "BX_GetCount -> 4", "BX_ReceiveCID 2 -> 0 -"}},
+     {{"count", "4"},
+      {"recv 2", "0"},
+      {"count", "4"},
+      {"recv 1", "0"},
+      {"recv 2", "11 13800138000\\x00"},
+      {"recv 2", "0"},
+      {"count", "4"},
+      {"recv 2", "0"}}},
     {"RoundZeroBeforeAnyCount",
      "number 0 5 at 0\n",
-     {"recv", "0", "count", "recv", "0"},
-     {"BX_ReceiveCID 0 -> 1 3500", "BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -"}},
+     {{"recv 0", "1 5\\x00"}, {"count", "4"}, {"recv 0", "0"}}},
     {"SameRoundEventsInFileOrder",
      "number 1 111 at 1\nerror 1 at 1\nnumber 1 222 at 1\n",
-     {"count", "recv", "1", "recv", "1", "recv", "1", "recv", "1"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 1 -> 3 31313100", "BX_ReceiveCID 1 -> -1 -",
-      "BX_ReceiveCID 1 -> 3 32323200", "BX_ReceiveCID 1 -> 0 -"}},
+     {{"count", "4"},
+      {"recv 1", "3 111\\x00"},
+      {"recv 1", "-1"},
+      {"recv 1", "3 222\\x00"},
+      {"recv 1", "0"}}},
     {"Escapes",
      "number 0 \\x31\\x20\\xC4\\xfa at 1\nnumber 0 12\\x0034 at 1\nnumber 0 a\\\\b at 1\n",
-     {"count", "recv", "0", "recv", "0", "recv", "0"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 4 3120c4fa00", "BX_ReceiveCID 0 -> 5 313200333400",
-      "BX_ReceiveCID 0 -> 3 615c6200"}},
+     {{"count", "4"},
+      {"recv 0", "4 1\\x20\\xc4\\xfa\\x00"},
+      {"recv 0", "5 12\\x0034\\x00"},
+      {"recv 0", "3 a\\\\b\\x00"}}},
     {"RawBytesAsGiven",
      "raw 3 20 3132333435363738393031323334353637383930 at 1\nraw 3 -5 - at 1\n",
-     {"count", "recv", "3", "recv", "3"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 3 -> 20 3132333435363738393031323334353637383930",
-      "BX_ReceiveCID 3 -> -5 -"}},
+     {{"count", "4"}, {"recv 3", "20 12345678901234567890"}, {"recv 3", "-5"}}},
     {"ErrorFromUnplugPlug",
      "error 1 from 2\nunplug from 4\nplug from 5\nnumber 0 7 at 4\nnumber 0 8 at 5\n",
-     {"count", "recv", "1", "count", "recv", "0",     "recv", "1", "count", "recv", "1",
-      "count", "recv", "0", "recv",  "2",    "count", "recv", "0", "recv",  "1"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 1 -> 0 -", "BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -",
-      "BX_ReceiveCID 1 -> -1 -", "BX_GetCount -> 4", "BX_ReceiveCID 1 -> -1 -", "BX_GetCount -> 4",
-      "BX_ReceiveCID 0 -> -1 -", "BX_ReceiveCID 2 -> -1 -", "BX_GetCount -> 4",
-      "BX_ReceiveCID 0 -> 1 3800", "BX_ReceiveCID 1 -> 0 -"}},
+     {{"count", "4"},
+      {"recv 1", "0"},
+      {"count", "4"},
+      {"recv 0", "0"},
+      {"recv 1", "-1"},
+      {"count", "4"},
+      {"recv 1", "-1"},
+      {"count", "4"},
+      {"recv 0", "-1"},
+      {"recv 2", "-1"},
+      {"count", "4"},
+      {"recv 0", "1 8\\x00"},
+      {"recv 1", "0"}}},
     {"CommentsBlankAndBadLinesIgnored",
      "# a comment\n\ncount 2 # two lines\nbogus line\nnumber 0 1234567890123456 at 1\n"
      "count x\nnumber 0 42 at\nerror 70000 at 1\ndelay BX_Nothing 5\nnumber 0 42 at 1\n",
-     {"count", "recv", "0"},
-     {"BX_GetCount -> 2", "BX_ReceiveCID 0 -> 2 343200"}},
+     {{"count", "2"}, {"recv 0", "2 42\\x00"}}},
     {"GarbageScript",
      std::string("\xff\xfe\x00garbage\n\x00\x00\n\\x\nnumber", 23),
-     {"count", "recv", "0"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 0 -"}},
-    {"LineIndexFromLow16Bits",
-     "number 1 9 at 1\n",
-     {"count", "recv", "0x10001"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 65537 -> 1 3900"}},
+     {{"count", "4"}, {"recv 0", "0"}}},
+    {"LineIndexFromLow16Bits", "number 1 9 at 1\n", {{"count", "4"}, {"recv 0x10001", "1 9\\x00"}}},
     {"AppendedAtNextIsTheFollowingRound",
      "count 3\n",
-     {"count", "append", "number 0 77 at next", "recv", "0", "count", "recv", "0", "count", "recv",
-      "0"},
-     {"BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 3",
-      "BX_ReceiveCID 0 -> 2 373700", "BX_GetCount -> 3", "BX_ReceiveCID 0 -> 0 -"}},
+     {{"count", "3"},
+      {"append number 0 77 at next", "0"},
+      {"recv 0", "0"},
+      {"count", "3"},
+      {"recv 0", "2 77\\x00"},
+      {"count", "3"},
+      {"recv 0", "0"}}},
     {"AppendedLinesKeepEarlierState",
      "number 0 1 at 1\n",
-     {"count", "recv", "0", "append", "count 1", "recv", "0", "count", "recv", "0"},
-     {"BX_GetCount -> 4", "BX_ReceiveCID 0 -> 1 3100", "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 1",
-      "BX_ReceiveCID 0 -> 0 -"}},
-    {"OtherFunctionsAnswerZero",
-     "count 2\n",
-     {"init", "settype", "4", "free"},
-     {"BX_Init -> 0", "BX_SetType 4 -> 0", "BX_Free -> 0"}},
+     {{"count", "4"},
+      {"recv 0", "1 1\\x00"},
+      {"append count 1", "0"},
+      {"recv 0", "0"},
+      {"count", "1"},
+      {"recv 0", "0"}}},
+    {"OtherFunctionsAnswerZero", "count 2\n", {{"init", "0"}, {"type 4", "0"}, {"free", "0"}}},
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os)
@@ -151,9 +163,15 @@ TEST_P(ScriptedDriverScript, AnswersAsScripted)
 {
     const ScriptCase& c = GetParam();
     TempDir dir("script");
-    ProbeRun r = probe(dir, c.commands, c.script);
+    std::vector<std::string> commands;
+    std::vector<std::string> answers;
+    for (const auto& step : c.steps) {
+        commands.push_back(step.command);
+        answers.push_back(step.answer);
+    }
+    ProbeRun r = probe(dir, commands, c.script);
     EXPECT_TRUE(r.status.ok()) << r.status.describe() << "\n" << r.err;
-    EXPECT_EQ(r.out, c.expected) << "stderr:\n" << r.err;
+    EXPECT_EQ(r.out, answers) << "stderr:\n" << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptedDriverScript, ::testing::ValuesIn(kCases),
@@ -162,10 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptedDriverScript, ::testing::ValuesIn(kCases
 TEST(ScriptedDriver, ReportsEachBadLineOnceWithItsPlace)
 {
     TempDir dir("script");
-    ProbeRun r = probe(dir, {"count", "append", "count 2", "count", "recv", "0", "count"},
+    ProbeRun r = probe(dir, {"count", "append count 2", "count", "recv 0", "count"},
                        "bogus line\ncount 3\nnumber 0 1234567890123456 at 1\n");
-    EXPECT_EQ(r.out, (std::vector<std::string>{"BX_GetCount -> 3", "BX_GetCount -> 2",
-                                               "BX_ReceiveCID 0 -> 0 -", "BX_GetCount -> 2"}));
+    EXPECT_EQ(r.out, (std::vector<std::string>{"3", "0", "2", "0", "2"}));
     const auto errLines = lines(r.err);
     ASSERT_EQ(errLines.size(), 2u) << r.err;
     EXPECT_NE(errLines[0].find(":1:"), std::string::npos) << errLines[0];
@@ -179,9 +196,8 @@ TEST(ScriptedDriver, CallLogHasOneLinePerCallInOrder)
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const int64_t before = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    ProbeRun r =
-        probe(dir, {"init", "settype", "4", "count", "recv", "2", "recv", "0x10003", "free"},
-              "number 2 13800138000 at 1\nerror 3 at 1\n");
+    ProbeRun r = probe(dir, {"init", "type 4", "count", "recv 2", "recv 0x10003", "free"},
+                       "number 2 13800138000 at 1\nerror 3 at 1\n");
     ASSERT_TRUE(r.status.ok()) << r.err;
 
     const std::string text = readFile(dir.file("calls.log"));
@@ -217,8 +233,9 @@ TEST(ScriptedDriver, CallLogHasOneLinePerCallInOrder)
 TEST(ScriptedDriver, ThreadsNeverTearLogLines)
 {
     TempDir dir("threads");
-    ProbeRun r = probe(dir, {"threads", "8", "250"}, "number 0 1 at 0\n");
+    ProbeRun r = probe(dir, {"threads 8 250"}, "number 0 1 at 0\n");
     ASSERT_TRUE(r.status.ok()) << r.err;
+    EXPECT_EQ(r.out, std::vector<std::string>{"0"});
     CallLog log(dir.file("calls.log"));
     EXPECT_TRUE(log.malformed().empty());
     const auto calls = log.calls();
@@ -233,7 +250,7 @@ TEST(ScriptedDriver, AnswersCallsMadeWhileTheProgramExits)
     TempDir dir("atexit");
     ProbeRun r = probe(dir, {"count", "atexit"}, "number 0 5 at 2\n");
     EXPECT_TRUE(r.status.ok()) << r.status.describe() << "\n" << r.err;
-    EXPECT_EQ(r.out, (std::vector<std::string>{"BX_GetCount -> 4", "late 4 1 0"}));
+    EXPECT_EQ(r.out, (std::vector<std::string>{"4", "0", "late 4 1 0"}));
     EXPECT_EQ(CallLog(dir.file("calls.log")).functions(),
               (std::vector<std::string>{"BX_GetCount", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}));
 }
@@ -241,7 +258,7 @@ TEST(ScriptedDriver, AnswersCallsMadeWhileTheProgramExits)
 TEST(ScriptedDriver, DelaySlowsEveryCallOfItsFunction)
 {
     TempDir dir("delay");
-    ProbeRun r = probe(dir, {"count", "count", "count", "recv", "0"}, "delay BX_GetCount 120\n");
+    ProbeRun r = probe(dir, {"count", "count", "count", "recv 0"}, "delay BX_GetCount 120\n");
     ASSERT_TRUE(r.status.ok()) << r.err;
     const auto calls = CallLog(dir.file("calls.log")).calls();
     ASSERT_EQ(calls.size(), 4u);
@@ -256,10 +273,12 @@ TEST(ScriptedDriver, WithoutLogNothingIsWritten)
     TempDir dir("nolog");
     Environment env;
     env.inherit("PATH").inherit("ASAN_OPTIONS").inherit("UBSAN_OPTIONS").inherit("LSAN_OPTIONS");
-    Process p({CIDBOX_TEST_PROBE, (scriptedLibDir() / "libcidbox.so.1").string(), "count"}, env,
-              ProcessOptions{dir.path(), {}, true});
-    ASSERT_TRUE(p.waitExit(std::chrono::seconds(20)).value_or(ExitStatus{}).ok());
-    EXPECT_EQ(p.stdoutText(), "BX_GetCount -> 4\n");
+    ProcessOptions inDir;
+    inDir.workDir = dir.path();
+    DlopenProbe p(scriptedLibDir() / "libcidbox.so.1", env, inDir);
+    EXPECT_EQ(p.ask("count"), "4");
+    ASSERT_TRUE(p.finish(std::chrono::seconds(20)).value_or(ExitStatus{}).ok());
+    EXPECT_TRUE(p.rest().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -302,8 +321,8 @@ TEST_P(WithoutVariant, LacksOnlyItsFunction)
     std::vector<std::string> cmds;
     std::vector<std::string> expected;
     for (const char* fn : {"BX_Init", "BX_SetType", "BX_GetCount", "BX_ReceiveCID", "BX_Free"}) {
-        cmds.insert(cmds.end(), {"sym", fn});
-        expected.push_back(std::string(fn) + (fn == missing ? " absent" : " present"));
+        cmds.push_back(std::string("sym ") + fn);
+        expected.emplace_back(fn == missing ? "absent" : "present");
     }
     ProbeRun r = probe(dir, cmds, std::nullopt, lib);
     EXPECT_EQ(r.out, expected) << r.err;

@@ -26,6 +26,10 @@ std::filesystem::path linkedProbe()
 {
     return binDir() / "cidbox_linked_probe";
 }
+std::filesystem::path dlopenProbe()
+{
+    return binDir() / "cidbox_dlopen_probe";
+}
 std::filesystem::path sourceDir()
 {
     return CIDBOX_TEST_SOURCE_DIR;

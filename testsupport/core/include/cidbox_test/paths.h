@@ -14,6 +14,8 @@ std::filesystem::path scriptedLibDir(); // build/testlib/scripted: the scripted 
 std::filesystem::path withoutLibDir(std::string_view function);
 // build/bin/cidbox_linked_probe: bound to libcidbox.so.1 at load time.
 std::filesystem::path linkedProbe();
+// build/bin/cidbox_dlopen_probe: loads a libcidbox.so.1 with dlopen (dlopen_probe.h).
+std::filesystem::path dlopenProbe();
 std::filesystem::path sourceDir(); // top of the source tree
 std::filesystem::path buildDir();  // top of the build tree
 

@@ -4,6 +4,7 @@
 
 #include <cidbox_test/atspi.h>
 #include <cidbox_test/call_log.h>
+#include <cidbox_test/dlopen_probe.h>
 #include <cidbox_test/environment.h>
 #include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
