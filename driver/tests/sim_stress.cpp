@@ -21,12 +21,13 @@
 //                  (calls are lost then; no process may die)
 #include "sim/sim_box.h"
 
+#include <cidbox_test/bound_driver.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -41,9 +42,6 @@
 #include <vector>
 
 namespace {
-
-using IntFn = int32_t (*)();
-using RecvFn = int32_t (*)(int32_t, char*);
 
 struct Options {
     std::string library;
@@ -108,17 +106,15 @@ std::string readAll(int fd)
 // writes "THREAD LINE NUMBER" lines to `out`.
 int runReader(const Options& o, int stopFd, int out)
 {
-    void* lib = ::dlopen(o.library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-        std::fprintf(stderr, "dlopen: %s\n", ::dlerror());
+    cidbox::test::BoundDriver lib(o.library);
+    if (!lib.ok()) {
+        std::fprintf(stderr, "%s\n", lib.error().c_str());
         return 3;
     }
-    auto init = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Init"));
-    auto count = reinterpret_cast<IntFn>(::dlsym(lib, "BX_GetCount"));
-    auto freeBox = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Free"));
-    auto receive = reinterpret_cast<RecvFn>(::dlsym(lib, "BX_ReceiveCID"));
-    if (!init || !count || !freeBox || !receive)
-        return 3;
+    const auto init = lib.init;
+    const auto count = lib.getCount;
+    const auto freeBox = lib.release;
+    const auto receive = lib.receiveCID;
     init();
     if (!writeAll(out, "R"))
         return 3;

@@ -13,11 +13,12 @@
 #include "audio_fixtures.h"
 #include "call_recordings.h"
 
+#include <cidbox_test/bound_driver.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -54,14 +55,14 @@ struct Latency {
 // waited for through the library and timed against the end of its burst.
 std::vector<Latency> measureLatency(const std::string& dir, int calls)
 {
-    void* lib = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", CIDBOX_LIB_PATH, ::dlerror());
+    cidbox::test::BoundDriver lib(CIDBOX_LIB_PATH);
+    if (!lib.ok()) {
+        std::fprintf(stderr, "cannot load %s: %s\n", CIDBOX_LIB_PATH, lib.error().c_str());
         std::exit(1);
     }
-    auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
-    auto receive = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib, "BX_ReceiveCID"));
-    auto release = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Free"));
+    const auto init = lib.init;
+    const auto receive = lib.receiveCID;
+    const auto release = lib.release;
     std::vector<Latency> out;
     const std::pair<ts::CallStandard, const char*> standards[] = {
         {ts::CallStandard::Bell202, "Bell 202 MDMF"},
@@ -104,7 +105,7 @@ std::vector<Latency> measureLatency(const std::string& dir, int calls)
         release();
         out.push_back(l);
     }
-    ::dlclose(lib);
+    lib.close();
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cidbox.h"
 
+#include "cidbox_test/bound_driver.h"
 #include "cidbox_test/paths.h"
 #include "cidbox_test/program_env.h"
 #include "cidbox_test/temp_dir.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 
 namespace cidbox::audio {
@@ -206,13 +206,11 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     const std::string late = path("late.wav");
     ::setenv("CIDBOX_DEVICE", ("audio:file:" + late + "@2").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", env_.runtimeDir().c_str(), 1);
-    void* lib =
-        ::dlopen((cidbox::test::realLibDir() / "libcidbox.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << ::dlerror();
-    auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
-    auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));
-    auto receive = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib, "BX_ReceiveCID"));
-    ASSERT_TRUE(init && count && receive);
+    cidbox::test::BoundDriver lib(cidbox::test::realLibDir() / "libcidbox.so.1");
+    ASSERT_TRUE(lib.ok()) << lib.error();
+    const auto init = lib.init;
+    const auto count = lib.getCount;
+    const auto receive = lib.receiveCID;
     init();
     EXPECT_EQ(count(), 2);
     char buf[24];
@@ -239,7 +237,7 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     for (std::size_t i = 16; i < sizeof buf; ++i)
         EXPECT_EQ(buf[i], 0x55);
     // No BX_Free: unloading must stop the reader thread by itself.
-    EXPECT_EQ(::dlclose(lib), 0);
+    EXPECT_EQ(lib.close(), 0);
     ::unsetenv("CIDBOX_DEVICE");
 }
 

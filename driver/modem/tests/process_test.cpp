@@ -8,12 +8,12 @@
 
 #include "cidbox.h"
 
+#include <cidbox_test/bound_driver.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -252,12 +252,11 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
 {
     FakeModem first, second;
     ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
-    void* lib = ::dlopen(libPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << ::dlerror();
-    auto init = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_Init"));
-    auto count = reinterpret_cast<int32_t (*)()>(::dlsym(lib, "BX_GetCount"));
-    auto receive = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib, "BX_ReceiveCID"));
-    ASSERT_TRUE(init && count && receive);
+    cidbox::test::BoundDriver lib(libPath());
+    ASSERT_TRUE(lib.ok()) << lib.error();
+    const auto init = lib.init;
+    const auto count = lib.getCount;
+    const auto receive = lib.receiveCID;
     init();
     EXPECT_EQ(count(), 2);
     ASSERT_TRUE(first.waitCallerIdOn(kPatience));
@@ -277,7 +276,7 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
         EXPECT_EQ(buf[i], 0x55);
     EXPECT_EQ(receive(0, buf), 0);
     // No BX_Free: unloading must stop the reader threads by itself.
-    EXPECT_EQ(::dlclose(lib), 0);
+    EXPECT_EQ(lib.close(), 0);
     ::unsetenv("CIDBOX_DEVICE");
 }
 

@@ -13,11 +13,11 @@
 
 #include "cidbox.h"
 
+#include <cidbox_test/bound_driver.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <thread>
 
@@ -38,18 +38,14 @@ public:
         for (std::size_t i = 0; i < devices.size(); ++i)
             setting += (i ? "," : "") + devices[i];
         ::setenv("CIDBOX_DEVICE", setting.c_str(), 1);
-        lib_ = ::dlopen(CIDBOX_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!lib_)
-            throw std::runtime_error(::dlerror());
-        init_ = reinterpret_cast<int32_t (*)()>(::dlsym(lib_, "BX_Init"));
-        free_ = reinterpret_cast<int32_t (*)()>(::dlsym(lib_, "BX_Free"));
-        receive_ = reinterpret_cast<int32_t (*)(int32_t, char*)>(::dlsym(lib_, "BX_ReceiveCID"));
-        init_();
+        if (!lib_.ok())
+            throw std::runtime_error(lib_.error());
+        lib_.init();
     }
     ~Library()
     {
-        free_();
-        ::dlclose(lib_);
+        lib_.release();
+        lib_.close();
         ::unsetenv("CIDBOX_DEVICE");
     }
     // Polls like a program until every line has delivered STOP (or the
@@ -64,7 +60,7 @@ public:
             bool any = false;
             for (std::size_t l = 0; l < lines; ++l) {
                 char buf[CIDBOX_BUFFER_SIZE];
-                const int32_t n = receive_(static_cast<int32_t>(l), buf);
+                const int32_t n = lib_.receiveCID(static_cast<int32_t>(l), buf);
                 // A box error shows in what the line gave: a failure then says why.
                 if (n < 0 && (got[l].empty() || got[l].back() != "(box error)"))
                     got[l].emplace_back("(box error)");
@@ -80,13 +76,10 @@ public:
         }
         return got;
     }
-    int32_t receive(int32_t line, char* buf) { return receive_(line, buf); }
+    int32_t receive(int32_t line, char* buf) { return lib_.receiveCID(line, buf); }
 
 private:
-    void* lib_ = nullptr;
-    int32_t (*init_)() = nullptr;
-    int32_t (*free_)() = nullptr;
-    int32_t (*receive_)(int32_t, char*) = nullptr;
+    cidbox::test::BoundDriver lib_{CIDBOX_LIB_PATH};
 };
 
 struct Modems {

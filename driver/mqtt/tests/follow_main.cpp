@@ -8,12 +8,13 @@
 //   error LINE       the poll began to stop at LINE (it answers -1)
 //   ok               no line answers -1 any more
 // Ends on SIGTERM or SIGINT (with BX_Free).
+#include <cidbox_test/bound_driver.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 
 namespace {
 
@@ -22,10 +23,6 @@ extern "C" void onStop(int)
 {
     g_stop = 1;
 }
-
-using IntFn = int32_t (*)();
-using TypeFn = int32_t (*)(int32_t);
-using RecvFn = int32_t (*)(int32_t, char*);
 
 long long nowNs()
 {
@@ -43,18 +40,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool withTime = argc > 2 && std::strcmp(argv[2], "--time") == 0;
-    void* lib = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-        std::fprintf(stderr, "dlopen: %s\n", ::dlerror());
+    cidbox::test::BoundDriver lib(argv[1]);
+    if (!lib.ok()) {
+        std::fprintf(stderr, "%s\n", lib.error().c_str());
         return 3;
     }
-    auto init = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Init"));
-    auto count = reinterpret_cast<IntFn>(::dlsym(lib, "BX_GetCount"));
-    auto release = reinterpret_cast<IntFn>(::dlsym(lib, "BX_Free"));
-    auto setType = reinterpret_cast<TypeFn>(::dlsym(lib, "BX_SetType"));
-    auto receive = reinterpret_cast<RecvFn>(::dlsym(lib, "BX_ReceiveCID"));
-    if (!init || !count || !release || !setType || !receive)
-        return 3;
+    const auto init = lib.init;
+    const auto count = lib.getCount;
+    const auto release = lib.release;
+    const auto setType = lib.setType;
+    const auto receive = lib.receiveCID;
     struct sigaction sa {};
     sa.sa_handler = onStop;
     ::sigaction(SIGTERM, &sa, nullptr);
