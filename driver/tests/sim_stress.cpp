@@ -111,11 +111,7 @@ int runReader(const Options& o, int stopFd, int out)
         std::fprintf(stderr, "%s\n", lib.error().c_str());
         return 3;
     }
-    const auto init = lib.init;
-    const auto count = lib.getCount;
-    const auto freeBox = lib.release;
-    const auto receive = lib.receiveCID;
-    init();
+    lib.init();
     if (!writeAll(out, "R"))
         return 3;
 
@@ -123,10 +119,10 @@ int runReader(const Options& o, int stopFd, int out)
     std::vector<std::string> got(static_cast<size_t>(o.threads));
     auto pass = [&](std::string& into, int t) {
         bool any = false;
-        const int32_t n = count();
+        const int32_t n = lib.getCount();
         for (int32_t line = 0; line < n; ++line) {
             char buf[16];
-            const int32_t r = receive(line, buf);
+            const int32_t r = lib.receiveCID(line, buf);
             if (r < 0)
                 break;
             if (r > 0) {
@@ -151,11 +147,11 @@ int runReader(const Options& o, int stopFd, int out)
         churner = std::thread([&] {
             for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) {
                 if (i % 4 == 3)
-                    freeBox();
-                init();
+                    lib.release();
+                lib.init();
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
-            init();
+            lib.init();
         });
     char c;
     while (::read(stopFd, &c, 1) < 0 && errno == EINTR) {
@@ -168,7 +164,7 @@ int runReader(const Options& o, int stopFd, int out)
     for (const auto& g : got)
         if (!writeAll(out, g))
             return 3;
-    freeBox();
+    lib.release();
     return 0;
 }
 

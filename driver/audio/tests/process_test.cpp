@@ -208,14 +208,11 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     ::setenv("XDG_RUNTIME_DIR", env_.runtimeDir().c_str(), 1);
     cidbox::test::BoundDriver lib(cidbox::test::realLibDir() / "libcidbox.so.1");
     ASSERT_TRUE(lib.ok()) << lib.error();
-    const auto init = lib.init;
-    const auto count = lib.getCount;
-    const auto receive = lib.receiveCID;
-    init();
-    EXPECT_EQ(count(), 2);
+    lib.init();
+    EXPECT_EQ(lib.getCount(), 2);
     char buf[24];
-    EXPECT_EQ(receive(0, buf), -1);
-    EXPECT_EQ(receive(1, buf), -1);
+    EXPECT_EQ(lib.receiveCID(0, buf), -1);
+    EXPECT_EQ(lib.receiveCID(1, buf), -1);
 
     ts::Scene scene{8000, 2, 2, {}};
     scene.parts = {{1, 0.2, callOf(ts::CallStandard::Bell202, "8005550199")}};
@@ -226,9 +223,9 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     int32_t n = 0;
     EXPECT_TRUE(cidbox::test::waitUntil(
         [&] {
-            const int32_t first = receive(0, buf); // the file has nothing on line 0
+            const int32_t first = lib.receiveCID(0, buf); // the file has nothing on line 0
             EXPECT_TRUE(first == -1 || first == 0) << first;
-            n = receive(1, buf);
+            n = lib.receiveCID(1, buf);
             return n > 0;
         },
         kPatience, 5ms));

@@ -254,11 +254,8 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
     ::setenv("CIDBOX_DEVICE", ("modem:" + first.path() + "," + second.path()).c_str(), 1);
     cidbox::test::BoundDriver lib(libPath());
     ASSERT_TRUE(lib.ok()) << lib.error();
-    const auto init = lib.init;
-    const auto count = lib.getCount;
-    const auto receive = lib.receiveCID;
-    init();
-    EXPECT_EQ(count(), 2);
+    lib.init();
+    EXPECT_EQ(lib.getCount(), 2);
     ASSERT_TRUE(first.waitCallerIdOn(kPatience));
     ASSERT_TRUE(second.waitCallerIdOn(kPatience));
     second.send("RING\r\nNMBR = 00861012345678901234\r\n");
@@ -267,14 +264,14 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
     int32_t n = 0;
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (n == 0 && std::chrono::steady_clock::now() < deadline) {
-        n = receive(1, buf);
+        n = lib.receiveCID(1, buf);
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(n, 15);
     EXPECT_STREQ(buf, "008610123456789");
     for (std::size_t i = 16; i < sizeof buf; ++i)
         EXPECT_EQ(buf[i], 0x55);
-    EXPECT_EQ(receive(0, buf), 0);
+    EXPECT_EQ(lib.receiveCID(0, buf), 0);
     // No BX_Free: unloading must stop the reader threads by itself.
     EXPECT_EQ(lib.close(), 0);
     ::unsetenv("CIDBOX_DEVICE");

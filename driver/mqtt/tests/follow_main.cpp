@@ -45,26 +45,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", lib.error().c_str());
         return 3;
     }
-    const auto init = lib.init;
-    const auto count = lib.getCount;
-    const auto release = lib.release;
-    const auto setType = lib.setType;
-    const auto receive = lib.receiveCID;
     struct sigaction sa {};
     sa.sa_handler = onStop;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 
     const long long initStart = nowNs();
-    init();
+    lib.init();
     std::printf("init %lld\n", (nowNs() - initStart) / 1'000'000);
-    setType(4);
-    int32_t lines = count();
+    lib.setType(4);
+    int32_t lines = lib.getCount();
     std::printf("count %d\n", lines);
     std::fflush(stdout);
     int failingAt = -2; // nothing printed yet
     while (g_stop == 0) {
-        const int32_t n = count();
+        const int32_t n = lib.getCount();
         if (n != lines) {
             lines = n;
             std::printf("count %d\n", lines);
@@ -73,7 +68,7 @@ int main(int argc, char** argv)
         for (int32_t line = 0; line < n; ++line) {
             char buf[64];
             std::memset(buf, 0x5a, sizeof buf);
-            const int32_t r = receive(line, buf);
+            const int32_t r = lib.receiveCID(line, buf);
             if (r < 0) {
                 errorAt = line;
                 break;
@@ -98,6 +93,6 @@ int main(int argc, char** argv)
         timespec step{0, 1'000'000};
         ::nanosleep(&step, nullptr);
     }
-    release();
+    lib.release();
     return 0;
 }
