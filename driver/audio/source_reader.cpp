@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace cidbox::audio {
 namespace {
@@ -54,7 +52,7 @@ void SourceReader::start()
 {
     if (thread_.joinable())
         return;
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake_.open();
     stop_ = false;
     thread_ = std::thread([this] { run(); });
 }
@@ -64,13 +62,9 @@ void SourceReader::stop()
     if (!thread_.joinable())
         return;
     stop_ = true;
-    const uint64_t one = 1;
-    if (wakeFd_ >= 0)
-        (void)!::write(wakeFd_, &one, sizeof one);
+    wake_.signal();
     thread_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-    wakeFd_ = -1;
+    wake_.close();
     std::lock_guard lock(m_);
     status_.state = SourceState::Stopped;
 }
@@ -129,7 +123,7 @@ SourceStatus SourceReader::status() const
 
 bool SourceReader::pause(milliseconds d)
 {
-    pollfd p{wakeFd_, POLLIN, 0};
+    pollfd p{wake_.fd(), POLLIN, 0};
     const auto until = std::chrono::steady_clock::now() + d;
     for (;;) {
         if (stop_)
@@ -234,7 +228,7 @@ void SourceReader::run()
         auto nextLevels = std::chrono::steady_clock::now() + timings_.statusEvery;
         SampleSource::Read r = SampleSource::Read::Data;
         while (!stop_) {
-            r = source_->read(samples, maxFrames, wakeFd_, why);
+            r = source_->read(samples, maxFrames, wake_.fd(), why);
             if (r != SampleSource::Read::Data)
                 break;
             backoff = timings_.backoffFirst;

@@ -11,6 +11,8 @@
 #include "cidbox.h"
 #include "sample_source.h"
 
+#include "core/wake_event.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,7 +100,7 @@ private:
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    int wakeFd_ = -1;
+    WakeEvent wake_;
 };
 
 } // namespace cidbox::audio

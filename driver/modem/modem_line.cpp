@@ -11,7 +11,6 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +34,7 @@ void ModemLine::start()
 {
     if (thread_.joinable())
         return;
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake_.open();
     {
         std::lock_guard lock(m_);
         health_ = Health::Starting;
@@ -50,17 +49,13 @@ void ModemLine::stop()
     if (!thread_.joinable())
         return;
     stop_ = true;
-    const uint64_t one = 1;
-    if (wakeFd_ >= 0)
-        (void)!::write(wakeFd_, &one, sizeof one);
+    wake_.signal();
     {
         std::lock_guard lock(m_);
         cv_.notify_all();
     }
     thread_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-    wakeFd_ = -1;
+    wake_.close();
     std::lock_guard lock(m_);
     health_ = Health::Stopped;
     open_ = false;
@@ -215,7 +210,7 @@ ModemLine::WakeReason ModemLine::waitFor(int fd, Clock::time_point deadline)
             return WakeReason::Stop;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         const int timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 60000));
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
+        pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {fd, POLLIN, 0}};
         const int n = ::poll(fds, fd >= 0 ? 2 : 1, timeout);
         if (n < 0 && errno == EINTR)
             continue;
@@ -268,7 +263,7 @@ bool ModemLine::readInput(int fd, const std::function<void(const ParsedLine&)>& 
 ModemLine::Answer ModemLine::sendAndWait(int fd, const std::string& command, milliseconds timeout)
 {
     debugNote("sending " + command);
-    if (!writeCommand(fd, command + "\r", wakeFd_))
+    if (!writeCommand(fd, command + "\r", wake_.fd()))
         return Answer::Gone;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -419,7 +414,7 @@ ModemLine::End ModemLine::listen(int fd, std::string& why)
                 continue;
             }
             debugNote("probing with " + command);
-            if (!writeCommand(fd, command + "\r", wakeFd_)) {
+            if (!writeCommand(fd, command + "\r", wake_.fd())) {
                 why = "the device went away (unplugged?)";
                 return End::Gone;
             }
@@ -464,7 +459,7 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
             const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
             if (left.count() <= 0)
                 return !stopping();
-            const auto o = watch.wait(left, wakeFd_);
+            const auto o = watch.wait(left, wake_.fd());
             if (o == DeviceWatch::Outcome::Stopped || stopping())
                 return false;
             if (o == DeviceWatch::Outcome::Timeout || watch.present())
@@ -474,7 +469,7 @@ bool ModemLine::waitToReopen(milliseconds& backoff, bool justGone)
     // There but failing: the back-off, cut short when the node itself
     // changes (it goes away as a modem is pulled out; udev gives a new node
     // its group a moment after creating it).
-    const auto o = watch.wait(wait, wakeFd_);
+    const auto o = watch.wait(wait, wake_.fd());
     return o != DeviceWatch::Outcome::Stopped && !stopping();
 }
 

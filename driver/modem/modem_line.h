@@ -7,6 +7,7 @@
 #include "call_tracker.h"
 
 #include "cidbox.h"
+#include "core/wake_event.h"
 
 #include <array>
 #include <atomic>
@@ -128,7 +129,7 @@ private:
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    int wakeFd_ = -1;
+    WakeEvent wake_;
     uint64_t polls_ = 0;     // receive() calls: counting is all a poll may cost
     uint64_t pollsSeen_ = 0; // polls_ when the reader thread last looked
     Clock::time_point pollsSeenAt_{};
