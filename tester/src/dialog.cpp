@@ -61,10 +61,9 @@ TFormDialog::TFormDialog(QWidget* parent) : ModalForm(parent)
 
     Image = new QLabel(Panel1);
     Image->setObjectName(QStringLiteral("Image"));
-    const QPixmap picture = dialogPicture();
-    Image->setPixmap(picture);
-    // Sized to the picture; a damaged picture leaves the design size, empty.
-    Image->setGeometry(QRect(QPoint(12, 12), picture.isNull() ? QSize(100, 75) : picture.size()));
+    // The design size; the picture itself is decoded when the box is first
+    // shown (see showEvent).
+    Image->setGeometry(12, 12, 100, 75);
 
     ButtonOk = makeButton(QStringLiteral("ButtonOk"), QStringLiteral("确 认  "),
                           QStringLiteral(":/tester/check.bmp"), 83, Panel1);
@@ -75,6 +74,22 @@ TFormDialog::TFormDialog(QWidget* parent) : ModalForm(parent)
     connect(ButtonOk, &QAbstractButton::clicked, this, &TFormDialog::ButtonOkClick);
     connect(ButtonClose, &QAbstractButton::clicked, this, &TFormDialog::ButtonCloseClick);
     connect(ButtonCancel, &QAbstractButton::clicked, this, &TFormDialog::ButtonCancelClick);
+}
+
+void TFormDialog::showEvent(QShowEvent* event)
+{
+    // The box shows only when something has gone wrong, often never: the
+    // picture is kept as its JPEG stream until then, so a run without an
+    // error box never decodes it (nor runs the decoder's code).
+    if (!pictureShown_) {
+        pictureShown_ = true;
+        const QPixmap picture = dialogPicture();
+        Image->setPixmap(picture);
+        // Sized to the picture; a damaged picture leaves the design size, empty.
+        if (!picture.isNull())
+            Image->resize(picture.size());
+    }
+    ModalForm::showEvent(event);
 }
 
 void TFormDialog::ButtonOkClick()

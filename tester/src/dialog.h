@@ -29,6 +29,12 @@ public:
     void ButtonOkClick();
     void ButtonCloseClick();
     void ButtonCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool pictureShown_ = false;
 };
 
 // The dialog of the program; it lives from start-up to the end.

@@ -79,8 +79,24 @@ TEST_F(FormsTest, DialogAsDesigned)
     EXPECT_EQ(dialog_->Label1->font().pixelSize(), 15);
     EXPECT_TRUE(dialog_->Label1->wordWrap());
     EXPECT_EQ(QFontInfo(dialog_->Label1->font()).family(), QStringLiteral("Noto Serif CJK SC"));
-    ASSERT_FALSE(dialog_->Image->pixmap().isNull());
-    EXPECT_EQ(dialog_->Image->pixmap().size(), QSize(100, 75));
+}
+
+// The picture is there whenever the box shows, at its own size, the first
+// time and every time after.
+TEST_F(FormsTest, DialogShowsItsPicture)
+{
+    for (int showing = 0; showing < 2; ++showing) {
+        bool checked = false;
+        whenShown(dialog_.get(), [&] {
+            ASSERT_FALSE(dialog_->Image->pixmap().isNull());
+            EXPECT_EQ(dialog_->Image->pixmap().size(), QSize(100, 75));
+            EXPECT_EQ(dialog_->Image->geometry(), QRect(12, 12, 100, 75));
+            checked = true;
+            dialog_->close();
+        });
+        ShowErrorMessage(QStringLiteral("已经有一个同样的程序在运行！"));
+        EXPECT_TRUE(checked) << "showing " << showing;
+    }
 }
 
 // Dismissed by its button or by its close box, the box shows the message
