@@ -87,44 +87,38 @@ std::unique_ptr<Outbox> Outbox::open(const std::string& path, std::string* why)
         return nullptr;
     }
     const std::string lockPath = path + ".lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0) {
+    UniqueFd lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lockFd) {
         *why = "cannot open " + lockPath + ": " + errnoText(errno);
         return nullptr;
     }
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
+    if (::flock(lockFd.get(), LOCK_EX | LOCK_NB) != 0) {
         *why = "another cidbox publish uses the outbox " + path + " (the same box on this machine)";
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
         *why = "cannot open the outbox " + path + ": " + errnoText(errno);
-        ::close(lockFd);
         return nullptr;
     }
-    std::unique_ptr<Outbox> box(new Outbox(path, fd, lockFd));
+    std::unique_ptr<Outbox> box(new Outbox(path, std::move(fd), std::move(lockFd)));
     box->load();
     return box;
 }
 
-Outbox::Outbox(std::string path, int fd, int lockFd)
-    : path_(std::move(path)), fd_(fd), lockFd_(lockFd)
+Outbox::Outbox(std::string path, UniqueFd fd, UniqueFd lockFd)
+    : path_(std::move(path)), lockFd_(std::move(lockFd)), fd_(std::move(fd))
 {}
 
-Outbox::~Outbox()
-{
-    ::close(fd_);
-    ::close(lockFd_);
-}
+Outbox::~Outbox() = default;
 
 void Outbox::load()
 {
     std::string text;
     char buf[65536];
     ssize_t n;
-    ::lseek(fd_, 0, SEEK_SET);
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+    ::lseek(fd_.get(), 0, SEEK_SET);
+    while ((n = ::read(fd_.get(), buf, sizeof buf)) > 0)
         text.append(buf, static_cast<size_t>(n));
     if (text.empty()) {
         // A new outbox (a new machine for the box, or the file removed)
@@ -176,7 +170,7 @@ void Outbox::load()
     }
     if (start < text.size()) {
         // Cut a torn record so that the next one starts on a line of its own.
-        if (::ftruncate(fd_, static_cast<off_t>(start)) != 0)
+        if (::ftruncate(fd_.get(), static_cast<off_t>(start)) != 0)
             append("\n");
     }
 }
@@ -184,7 +178,7 @@ void Outbox::load()
 void Outbox::append(const std::string& record)
 {
     ++records_;
-    writeAll(fd_, record);
+    writeAll(fd_.get(), record);
 }
 
 mqtt::CallMessage Outbox::add(int line, const std::string& number, const std::string& time)
@@ -245,20 +239,19 @@ void Outbox::compactIfLarge()
     for (const auto& [seq, c] : pending_)
         text += "call " + mqtt::encodeCall(c) + "\n";
     const std::string tmp = path_ + ".new";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd)
         return;
-    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ::close(fd);
+    const bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    fd.reset(); // closed before the rename
     if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return;
     }
-    const int fresh = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fresh < 0)
+    UniqueFd fresh(::open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    if (!fresh)
         return;
-    ::close(fd_);
-    fd_ = fresh;
+    fd_ = std::move(fresh);
     records_ = pending_.size() + 1;
 }
 

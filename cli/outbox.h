@@ -16,6 +16,7 @@
 // publisher at a time: an flock on FILE.lock.
 #pragma once
 
+#include "core/unique_fd.h"
 #include "mqtt/messages.h"
 
 #include <cstdint>
@@ -49,14 +50,16 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    Outbox(std::string path, int fd, int lockFd);
+    Outbox(std::string path, UniqueFd fd, UniqueFd lockFd);
     void load();
     void append(const std::string& record);
     void compactIfLarge();
 
     std::string path_;
-    int fd_;
-    int lockFd_;
+    // Held with an exclusive flock while the outbox is open; declared first,
+    // so that it is closed (the lock given up) after the outbox file.
+    UniqueFd lockFd_;
+    UniqueFd fd_;
     mutable std::mutex m_;
     std::map<uint64_t, mqtt::CallMessage> pending_;
     uint64_t next_ = 1;

@@ -5,6 +5,7 @@
 #include "sample_source.h"
 
 #include "core/errno_text.h"
+#include "core/unique_fd.h"
 
 #include <sndfile.h>
 
@@ -137,20 +138,19 @@ SoundFile openSoundFile(const std::string& path, std::string& why)
 {
     // Opened non-blocking and checked first: a FIFO or a device under that
     // name would otherwise block the reader, and stopping with it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         why = std::string("cannot open the file: ") + errnoText(errno);
         return {};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         return {};
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE); // closes fd, also on failure
+    SNDFILE* f = sf_open_fd(fd.release(), SFM_READ, &info, SF_TRUE); // closes fd, also on failure
     if (f == nullptr) {
         why = std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr);
         return {};

@@ -2,6 +2,7 @@
 #include "device_setting.h"
 
 #include "core/errno_text.h"
+#include "core/unique_fd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -125,8 +126,8 @@ DeviceSetting readDeviceSetting()
 
     const std::string path = deviceFilePath();
     const std::string source = "the file " + path;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         if (errno == ENOENT || errno == ENOTDIR) {
             DeviceSetting s;
             s.value = "sim";
@@ -136,30 +137,22 @@ DeviceSetting readDeviceSetting()
         return invalid("", source, std::string("cannot read it: ") + errnoText(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return invalid("", source, "it is not a regular file");
-    }
     std::string text;
     char buf[512];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return invalid("", source, std::string("cannot read it: ") + errnoText(err));
-        }
+        if (n < 0)
+            return invalid("", source, std::string("cannot read it: ") + errnoText(errno));
         if (n == 0)
             break;
         text.append(buf, static_cast<size_t>(n));
-        if (text.size() > kMaxFileBytes) {
-            ::close(fd);
+        if (text.size() > kMaxFileBytes)
             return invalid("", source, "it is longer than one setting line");
-        }
     }
-    ::close(fd);
     std::string_view all = trim(text);
     if (all.empty()) {
         DeviceSetting s;

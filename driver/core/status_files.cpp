@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/status_files.h"
 
+#include "core/unique_fd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,25 +43,25 @@ bool processAlive(long pid)
 std::string readSmallFile(const std::string& path, std::size_t limit)
 {
     std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
         return text;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < limit)
+    while ((n = ::read(fd.get(), buf, sizeof buf)) > 0 && text.size() < limit)
         text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
     return text;
 }
 
 void replaceFile(const std::string& path, const std::string& text)
 {
     std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
-    if (fd < 0)
+    UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC)); // created 0600
+    if (!fd)
         return;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
+    const bool ok =
+        ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fd.reset(); // closed before the rename
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
         ::unlink(tmp.c_str());
 }

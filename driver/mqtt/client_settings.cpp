@@ -2,6 +2,7 @@
 #include "mqtt/client_settings.h"
 
 #include "core/errno_text.h"
+#include "core/unique_fd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -40,21 +41,19 @@ std::string stripEnd(std::string s)
 bool readCredentialsFile(const std::string& path, bool mustExist, ClientSettings& out,
                          std::string* why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) {
         if (!mustExist && errno == ENOENT)
             return true;
         *why = "the credentials file " + path + " cannot be read: " + errnoText(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *why = "the credentials file " + path + " is not a regular file";
         return false;
     }
     if ((st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
-        ::close(fd);
         *why = "the credentials file " + path +
                " may be read by others; make it yours alone (chmod 600 " + path + ")";
         return false;
@@ -62,9 +61,8 @@ bool readCredentialsFile(const std::string& path, bool mustExist, ClientSettings
     std::string text;
     char buf[1024];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() <= kMaxFile)
+    while ((n = ::read(fd.get(), buf, sizeof buf)) > 0 && text.size() <= kMaxFile)
         text.append(buf, static_cast<size_t>(n));
-    ::close(fd);
     const size_t nl = text.find('\n');
     std::string user = stripEnd(text.substr(0, nl));
     std::string password = nl == std::string::npos ? std::string() : text.substr(nl + 1);
