@@ -9,6 +9,37 @@ namespace {
 // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Characters that GB18030's four-byte codes reach and that would change how
+// the rest of the number is laid out instead of showing: the C1 controls,
+// the line and paragraph separators and the bidirectional controls (an
+// override would show "123" as "321").
+bool rearrangesText(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Each such character of iconv's UTF-8 made U+FFFD.
+std::string withRearrangingMarked(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (rearrangesText(c))
+            out += kReplacement;
+        else
+            out.append(utf8, i, n);
+        i += n;
+    }
+    return out;
+}
+
 } // namespace
 
 CodePageDecoder::CodePageDecoder(const std::string& codeset)
@@ -55,7 +86,7 @@ std::string CodePageDecoder::toUtf8(std::string_view bytes) const
     std::size_t outLeft = sizeof chunk;
     iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
     out.append(chunk, sizeof chunk - outLeft);
-    return out;
+    return withRearrangingMarked(out);
 }
 
 } // namespace lineview

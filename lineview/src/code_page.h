@@ -23,7 +23,10 @@ public:
     CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
     // Undecodable or cut-off sequences become U+FFFD, one for each byte
-    // skipped, so a broken number still shows what can be read.
+    // skipped, so a broken number still shows what can be read. So does a
+    // character that would rearrange the text around it rather than show
+    // (a C1 control, a line or paragraph separator, a bidirectional
+    // control): the digits always show in the order the box sent them.
     std::string toUtf8(std::string_view bytes) const;
 
 private:

@@ -25,5 +25,57 @@ TEST(CodePageDecoder, EveryByteOfABrokenRunIsMarked)
               "1您");
 }
 
+// GB18030's four-byte codes reach every character. One that would lay the
+// rest of the number out otherwise is marked; any other shows as it is.
+struct FourByteCase {
+    friend void PrintTo(const FourByteCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::string bytes;
+    std::string shown;
+};
+
+class FourByteCodes : public ::testing::TestWithParam<FourByteCase> {};
+
+TEST_P(FourByteCodes, DigitsShowInTheOrderTheBoxSentThem)
+{
+    CodePageDecoder decoder(kBoxCodeset);
+    EXPECT_EQ(decoder.toUtf8(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePageDecoder, FourByteCodes,
+                         ::testing::Values(
+                             // U+202E would show 123 as 321.
+                             FourByteCase{"RightToLeftOverride",
+                                          "\x81\x36\xA7\x31"
+                                          "123",
+                                          "\uFFFD123"},
+                             FourByteCase{"RightToLeftIsolateInside",
+                                          "12\x81\x36\xAC\x32"
+                                          "34",
+                                          "12\uFFFD34"},
+                             FourByteCase{"RightToLeftMark", "1\x81\x36\xA5\x31", "1\uFFFD"},
+                             FourByteCase{"ArabicLetterMark",
+                                          "\x81\x31\x82\x38"
+                                          "5",
+                                          "\uFFFD5"},
+                             FourByteCase{"NextLineControl",
+                                          "56\x81\x30\x81\x35"
+                                          "78",
+                                          "56\uFFFD78"},
+                             FourByteCase{"LineSeparator",
+                                          "5\x81\x36\xA6\x35"
+                                          "6",
+                                          "5\uFFFD6"},
+                             FourByteCase{"OtherCharacterStays",
+                                          "\x94\x39\xFC\x36"
+                                          "9",
+                                          "\U0001F600"
+                                          "9"},
+                             FourByteCase{"Gb2312Stays",
+                                          "\xB2\xE2\xCA\xD4"
+                                          "123",
+                                          "测试123"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace lineview
