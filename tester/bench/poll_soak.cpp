@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Soak run: many poll ticks in one process into a real QListWidget
+// Soak run: many poll ticks in one process into LBMsg's list view
 // (offscreen). A sixteen-line box: at every tick `calling` of its lines
 // (taking turns) deliver a number, and on every 50th tick line 9 fails.
 // Prints the most lines the list ever held and the resident memory (from
@@ -7,11 +7,11 @@
 //
 //   tester_poll_soak [ticks [calling]]        (defaults 100000 and 1)
 #include "lbmsg_font.h"
-#include "list_widget_log.h"
 #include "poll_tick.h"
+#include "widgets/message_list.h"
+#include "widgets/message_list_log.h"
 
 #include <QApplication>
-#include <QListWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +59,7 @@ private:
 // Watches the list's size after every line the tick adds.
 class WatchedLog final : public tester::MessageLog {
 public:
-    explicit WatchedLog(QListWidget* list) : inner_(list) {}
+    explicit WatchedLog(tester::MessageList* list) : inner_(list) {}
     int count() const override { return inner_.count(); }
     void clear() override
     {
@@ -80,7 +80,7 @@ public:
     int most = 0;
 
 private:
-    tester::ListWidgetLog inner_;
+    tester::MessageListLog inner_;
 };
 
 } // namespace
@@ -92,12 +92,12 @@ int main(int argc, char** argv)
     const long ticks = argc > 1 ? std::atol(argv[1]) : 100000;
     const int calling = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 16) : 1;
 
-    QListWidget list;
+    tester::MessageList list;
     list.resize(314, 282);
     list.setFont(tester::bench::lbMsgFont());
     list.show();
     for (int k = 0; k < 7; ++k)
-        list.addItem(QStringLiteral("initial %1").arg(k));
+        list.addLine(QStringLiteral("initial %1").arg(k));
     QApplication::processEvents();
 
     SoakBox box(calling);

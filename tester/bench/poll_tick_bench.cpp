@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Time of one poll tick: a sixteen-line box in which every line delivers a
 // number into a list that starts with 399 lines (so resets happen on the
-// way), the tick with one call, and the idle tick. Into a plain in-memory log and into a real
-// QListWidget offscreen (the tick alone, and the tick with the layout and
+// way), the tick with one call, and the idle tick. Into a plain in-memory log and into
+// LBMsg's list view offscreen (the tick alone, and the tick with the layout and
 // repaint that the event loop does after it).
 #include "lbmsg_font.h"
-#include "list_widget_log.h"
 #include "memory_log.h"
 #include "poll_tick.h"
 #include "steady_box.h"
+#include "widgets/message_list.h"
+#include "widgets/message_list_log.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QListWidget>
 
 namespace tester::bench {
 namespace {
@@ -23,11 +23,12 @@ QString timeText()
     return QStringLiteral("14:03:27");
 }
 
-void fill(QListWidget& list, int lines)
+void fill(MessageList& list, int lines)
 {
-    list.clear();
+    QStringList texts;
     for (int k = 0; k < lines; ++k)
-        list.addItem(QStringLiteral("line %1").arg(k));
+        texts << QStringLiteral("line %1").arg(k);
+    list.replaceLines(texts);
 }
 
 template <class TheBox> void tickIntoMemory(benchmark::State& state)
@@ -43,9 +44,9 @@ template <class TheBox> void tickIntoMemory(benchmark::State& state)
 // uniformRows: the list told that every line has the same height (true of
 // LBMsg's one-line texts in one face), so it need not measure every line.
 template <class TheBox>
-void tickIntoListWidget(benchmark::State& state, bool withRepaint, bool uniformRows = false)
+void tickIntoListView(benchmark::State& state, bool withRepaint, bool uniformRows = false)
 {
-    QListWidget list;
+    MessageList list;
     list.resize(314, 282);
     list.setFont(lbMsgFont());
     list.setUniformItemSizes(uniformRows);
@@ -53,7 +54,7 @@ void tickIntoListWidget(benchmark::State& state, bool withRepaint, bool uniformR
     fill(list, 399);
     QApplication::processEvents();
     TheBox box;
-    ListWidgetLog log(&list);
+    MessageListLog log(&list);
     PollTick poll(box, log, timeText);
     int32_t lineCount = 0;
     for (auto _ : state) {
@@ -69,48 +70,48 @@ void BM_SixteenNumbers_MemoryLog(benchmark::State& s)
 {
     tickIntoMemory<EveryLineCallingBox>(s);
 }
-void BM_SixteenNumbers_ListWidget(benchmark::State& s)
+void BM_SixteenNumbers_ListView(benchmark::State& s)
 {
-    tickIntoListWidget<EveryLineCallingBox>(s, false);
+    tickIntoListView<EveryLineCallingBox>(s, false);
 }
-void BM_SixteenNumbers_ListWidgetRepaint(benchmark::State& s)
+void BM_SixteenNumbers_ListViewRepaint(benchmark::State& s)
 {
-    tickIntoListWidget<EveryLineCallingBox>(s, true);
+    tickIntoListView<EveryLineCallingBox>(s, true);
 }
-void BM_SixteenNumbers_ListWidgetUniformRows(benchmark::State& s)
+void BM_SixteenNumbers_ListViewUniformRows(benchmark::State& s)
 {
-    tickIntoListWidget<EveryLineCallingBox>(s, false, true);
+    tickIntoListView<EveryLineCallingBox>(s, false, true);
 }
 void BM_OneNumber_MemoryLog(benchmark::State& s)
 {
     tickIntoMemory<OneLineCallingBox>(s);
 }
-void BM_OneNumber_ListWidget(benchmark::State& s)
+void BM_OneNumber_ListView(benchmark::State& s)
 {
-    tickIntoListWidget<OneLineCallingBox>(s, false);
+    tickIntoListView<OneLineCallingBox>(s, false);
 }
-void BM_OneNumber_ListWidgetUniformRows(benchmark::State& s)
+void BM_OneNumber_ListViewUniformRows(benchmark::State& s)
 {
-    tickIntoListWidget<OneLineCallingBox>(s, false, true);
+    tickIntoListView<OneLineCallingBox>(s, false, true);
 }
 void BM_Idle_MemoryLog(benchmark::State& s)
 {
     tickIntoMemory<IdleBox>(s);
 }
-void BM_Idle_ListWidget(benchmark::State& s)
+void BM_Idle_ListView(benchmark::State& s)
 {
-    tickIntoListWidget<IdleBox>(s, false);
+    tickIntoListView<IdleBox>(s, false);
 }
 
 BENCHMARK(BM_SixteenNumbers_MemoryLog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SixteenNumbers_ListWidget)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SixteenNumbers_ListWidgetRepaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SixteenNumbers_ListWidgetUniformRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixteenNumbers_ListView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixteenNumbers_ListViewRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixteenNumbers_ListViewUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneNumber_MemoryLog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OneNumber_ListWidget)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OneNumber_ListWidgetUniformRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneNumber_ListView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneNumber_ListViewUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_MemoryLog)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Idle_ListWidget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Idle_ListView)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tester::bench

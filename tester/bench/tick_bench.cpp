@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QMetaEnum>
 #include <QThread>
 
 #include <algorithm>
@@ -64,6 +65,37 @@ void settle()
     }
 }
 
+// The accessibility events of one tick, as Qt hands them on, and the time
+// each takes from there (in Test's own handler and the bridge).
+std::vector<QString>* recordedEvents = nullptr;
+QAccessible::UpdateHandler testHandler = nullptr;
+
+void recordEvent(QAccessibleEvent* event)
+{
+    const QObject* object = event->object();
+    QString what =
+        QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) +
+        QStringLiteral(" ") +
+        (object ? QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(" ") +
+                      object->objectName()
+                : QStringLiteral("-"));
+    if (event->child() >= 0)
+        what += QStringLiteral(" child %1").arg(event->child());
+    QElapsedTimer t;
+    t.start();
+    if (testHandler) {
+        testHandler(event);
+    } else if (event->type() != QAccessible::TableModelChanged) {
+        // Straight to the bridge (the model change is applied already).
+        const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(self);
+    }
+    what += QStringLiteral(": %1 us").arg(static_cast<double>(t.nsecsElapsed()) / 1000, 0, 'f', 1);
+    if (recordedEvents)
+        recordedEvents->push_back(what);
+}
+
 void report(const char* what, const std::vector<double>& us)
 {
     std::printf("%-46s median %9.1f us   p90 %9.1f us\n", what, percentile(us, 0.5),
@@ -104,9 +136,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("线%1:来电号码:139%2").arg(k % 16).arg(k, 8, 10, QLatin1Char('0'));
     std::vector<double> tick, tickCpu, tickAndEvents;
     for (int r = 0; r < rounds; ++r) {
-        form1->LBMsg->clear();
-        form1->LBMsg->addItems(lines);
-        form1->LBMsg->setCurrentRow(398);
+        form1->LBMsg->replaceLines(lines);
+        form1->LBMsg->selectRow(398);
         settle();
         QElapsedTimer t;
         const double cpu0 = threadCpuUs();
@@ -121,6 +152,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the last number line is not selected\n");
             return 1;
         }
+    }
+
+    // One more tick with its accessibility events listed.
+    if (QAccessible::isActive()) {
+        form1->LBMsg->replaceLines(lines);
+        form1->LBMsg->selectRow(398);
+        settle();
+        std::vector<QString> events;
+        recordedEvents = &events;
+        testHandler = QAccessible::installUpdateHandler(recordEvent);
+        form1->Timer1Timer();
+        QApplication::processEvents();
+        QAccessible::installUpdateHandler(testHandler);
+        recordedEvents = nullptr;
+        std::printf("accessibility events of one tick and the event processing after it, and the "
+                    "time each takes from Qt to the bus:\n");
+        for (const QString& e : events)
+            std::printf("  %s\n", qPrintable(e));
     }
 
     bench::EveryLineCallingBox box;

@@ -66,7 +66,7 @@ TForm1::TForm1(std::unique_ptr<Box> box, std::unique_ptr<InstanceLock> lock, QWi
     createControls();
     createStatusBar();
 
-    log_ = std::make_unique<ListWidgetLog>(LBMsg);
+    log_ = std::make_unique<MessageListLog>(LBMsg);
     pollTick_ = std::make_unique<PollTick>(*box_, *log_, &localTimeText);
     startUp_ = std::make_unique<StartUp>(*box_, *lock_, static_cast<StartUpWindow&>(*this));
 
@@ -148,7 +148,6 @@ void TForm1::createControls()
     LBMsg = new MessageList(Panel6);
     LBMsg->setObjectName(QStringLiteral("LBMsg"));
     LBMsg->setFrameShape(QFrame::NoFrame);
-    LBMsg->setSortingEnabled(false);
     // Every line is one row of the same font: telling the view so keeps a
     // tick that adds sixteen numbers to a full list cheap.
     LBMsg->setUniformItemSizes(true);
@@ -161,7 +160,7 @@ void TForm1::createControls()
     LBMsg->setAutoFillBackground(true);
     setColour(LBMsg, QPalette::Base, colours::scrollBar);
     setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);
-    LBMsg->addItems(kInitialLines);
+    LBMsg->addLines(kInitialLines);
     Panel6->setFill(LBMsg);
 
     Label3 = new QLabel(QStringLiteral("共0线"), client);

@@ -15,17 +15,16 @@
 
 #include "box_interface.h"
 #include "instance_lock.h"
-#include "list_widget_log.h"
 #include "poll_tick.h"
 #include "startup.h"
 #include "widgets/bevel_panel.h"
 #include "widgets/message_list.h"
+#include "widgets/message_list_log.h"
 #include "widgets/skin_radio_group.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -101,7 +100,7 @@ private:
 
     std::unique_ptr<Box> box_;
     std::unique_ptr<InstanceLock> lock_;
-    std::unique_ptr<ListWidgetLog> log_;
+    std::unique_ptr<MessageListLog> log_;
     std::unique_ptr<PollTick> pollTick_;
     std::unique_ptr<StartUp> startUp_;
     int32_t lineCount_ = 0;

@@ -87,9 +87,8 @@ TEST_F(FormsTest, WindowTextsAndInitialLines)
                                QStringLiteral("开始自动测试......")};
     QStringList lines;
     for (int i = 0; i < form_->LBMsg->count(); ++i)
-        lines << form_->LBMsg->item(i)->text();
+        lines << form_->LBMsg->line(i);
     EXPECT_EQ(lines, expected);
-    EXPECT_FALSE(form_->LBMsg->isSortingEnabled());
     EXPECT_EQ(form_->LBMsg->frameShape(), QFrame::NoFrame);
 }
 
@@ -373,14 +372,13 @@ TEST_F(FormsTest, ControlCharacterInALineIsDrawnVisibly)
     form_->show();
     QApplication::processEvents();
     const auto rowImage = [&](const QString& text) {
-        form_->LBMsg->clear();
-        form_->LBMsg->addItem(text);
+        form_->LBMsg->replaceLines({text});
         QApplication::processEvents();
-        const QRect row = form_->LBMsg->visualItemRect(form_->LBMsg->item(0));
+        const QRect row = form_->LBMsg->rowRect(0);
         return form_->LBMsg->viewport()->grab(row).toImage();
     };
     const QImage withLineFeed = rowImage(QStringLiteral("线0:来电号码:56\n78"));
-    EXPECT_EQ(form_->LBMsg->item(0)->text(), QStringLiteral("线0:来电号码:56\n78"));
+    EXPECT_EQ(form_->LBMsg->line(0), QStringLiteral("线0:来电号码:56\n78"));
     const QImage pictured = rowImage(QStringLiteral("线0:来电号码:56\u240A78"));
     EXPECT_EQ(withLineFeed, pictured);
     EXPECT_NE(withLineFeed, rowImage(QStringLiteral("线0:来电号码:56")));
@@ -409,12 +407,11 @@ TEST_F(FormsTest, RowsAreOneLineTallAndSpanTheList)
                             QStringLiteral("线0CID:系统错误12:59:59 PM"),
                             QStringLiteral("线1:来电号码:") + QString(80, u'9')};
     for (const QString& last : lines) {
-        form_->LBMsg->clear();
-        form_->LBMsg->addItems(lines);
-        form_->LBMsg->addItem(last);
+        form_->LBMsg->replaceLines(lines);
+        form_->LBMsg->addLine(last);
         QApplication::processEvents();
         for (int row = 0; row < form_->LBMsg->count(); ++row) {
-            const QRect rect = form_->LBMsg->visualItemRect(form_->LBMsg->item(row));
+            const QRect rect = form_->LBMsg->rowRect(row);
             EXPECT_EQ(rect.height(), lineHeight) << row << " " << last.toStdString();
             EXPECT_EQ(rect.top(), row * lineHeight) << row;
             EXPECT_GE(rect.width(), form_->LBMsg->viewport()->width() - 2) << row;

@@ -49,14 +49,14 @@ QSize ControlPicturesDelegate::sizeHint(const QStyleOptionViewItem& option,
                              QStyleOptionViewItem::WrapText;
     if (item.features & kExtras)
         return QStyledItemDelegate::sizeHint(option, index);
-    if (rowHeight_ == 0 || heightFont_ != item.font.key()) {
+    if (rowHeight_ == 0 || heightFont_ != item.font) {
         QStyleOptionViewItem sample = item;
         sample.text = QStringLiteral("线0:来电号码:0123456789");
         sample.features |= QStyleOptionViewItem::HasDisplay;
         const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
         rowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), item.widget)
                          .height();
-        heightFont_ = item.font.key();
+        heightFont_ = item.font;
     }
     return {0, rowHeight_};
 }

@@ -3,6 +3,7 @@
 // feed inside a calling number does not hide the rest of its row.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -32,7 +33,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    mutable QString heightFont_; // the font key rowHeight_ was measured in
+    mutable QFont heightFont_; // the font rowHeight_ was measured in
     mutable int rowHeight_ = 0;
 };
 

@@ -1,21 +1,56 @@
 // SPDX-License-Identifier: MIT
-// The list box LBMsg: a QListWidget whose scrolling asks the display where
-// the pointer is only when the pointer is over the list.
+// The list box LBMsg: a list view over its own lines (MessageListModel),
+// with the few operations of a list box: the number of lines, a line's
+// text, append, empty, and select a line (which scrolls it into view).
 #pragma once
 
-#include <QListWidget>
+#include "message_list_model.h"
+
+#include <QListView>
+#include <QStringList>
+#include <QTimer>
+
+class QAccessibleEvent;
 
 namespace tester {
 
-class MessageList final : public QListWidget {
+// The list's vertical scroll bar comes and goes, and moves, with the ticks
+// that fill and empty the list. Telling the accessibility bus each time
+// ("showing" on and off, a new value) took most of a tick's time with a
+// screen reader listening, and no screen reader speaks of a list's scroll
+// bar: those notices (of the scroll bar and of the box Qt keeps it in) are
+// the quiet ones, which Test's accessibility handler drops. The scroll bar
+// still answers with its state and value when asked, and every other notice
+// (the rows, the selection, the focus, other scroll bars) goes on.
+bool isQuietNotice(const QAccessibleEvent& event);
+
+class MessageList final : public QListView {
 public:
-    using QListWidget::QListWidget;
+    explicit MessageList(QWidget* parent = nullptr);
+
+    int count() const { return lines_->count(); }
+    QString line(int row) const { return lines_->line(row); }
+    void addLine(const QString& line) { lines_->append(QStringList{line}); }
+    void addLines(const QStringList& lines) { lines_->append(lines); }
+    // Empties the list and then appends lines, as one change.
+    void replaceLines(const QStringList& lines = {}) { lines_->replace(lines); }
+    // The selected line, or -1.
+    int currentRow() const;
+    // Selects the line at row alone and scrolls it into view.
+    void selectRow(int row);
+    // Where the line at row is in the viewport (an empty rectangle outside the list).
+    QRect rowRect(int row) const;
 
 protected:
     // Qt looks up the pointer (a round trip to the display) at every scroll
     // to move the hover highlight under it; a tick that empties the list and
     // scrolls it back to the top would wait for that every time.
     void verticalScrollbarValueChanged(int value) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    MessageListModel* lines_;
+    QTimer hoverCheck_; // runs the base class's pointer check once scrolling is over
 };
 
 } // namespace tester

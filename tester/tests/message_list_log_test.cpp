@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The poll tick writing into a real QListWidget (offscreen): what the user
-// sees of selection and scrolling after number and error lines.
+// The poll tick writing into LBMsg's list view (offscreen): what the user
+// sees of selection and scrolling after number and error lines, and what the
+// accessibility bridge is told.
 #include "fake_box.h"
-#include "list_widget_log.h"
 #include "poll_tick.h"
+#include "widgets/message_list.h"
+#include "widgets/message_list_log.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -17,7 +22,7 @@
 namespace tester::test {
 namespace {
 
-class ListWidgetLogTest : public testing::Test {
+class MessageListLogTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,9 +34,10 @@ protected:
 
     void fill(int lines)
     {
-        list_.clear();
+        QStringList initial;
         for (int k = 0; k < lines; ++k)
-            list_.addItem(QStringLiteral("initial %1").arg(k));
+            initial << QStringLiteral("initial %1").arg(k);
+        list_.replaceLines(initial);
         QApplication::processEvents();
     }
 
@@ -42,7 +48,7 @@ protected:
         const std::size_t ticks = rounds.size();
         std::string trace;
         FakeBox box(std::move(rounds), trace);
-        ListWidgetLog log(&list_);
+        MessageListLog log(&list_);
         PollTick poll(box, log, [] { return QStringLiteral("14:03:27"); });
         int32_t lineCount = 0;
         for (std::size_t k = 0; k < ticks; ++k) {
@@ -53,11 +59,20 @@ protected:
 
     bool fullyInView(int row)
     {
-        QListWidgetItem* item = list_.item(row);
-        return item && list_.viewport()->rect().contains(list_.visualItemRect(item));
+        const QRect rect = list_.rowRect(row);
+        return rect.isValid() && list_.viewport()->rect().contains(rect);
     }
 
-    QListWidget list_;
+    // The rows selected.
+    std::vector<int> selectedRows() const
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& index : list_.selectionModel()->selectedIndexes())
+            rows.push_back(index.row());
+        return rows;
+    }
+
+    MessageList list_;
 };
 
 Round numbersOnEveryLine(int32_t count, int first)
@@ -68,7 +83,7 @@ Round numbersOnEveryLine(int32_t count, int first)
     return round;
 }
 
-TEST_F(ListWidgetLogTest, NumberLineIsSelectedAndScrolledIntoView)
+TEST_F(MessageListLogTest, NumberLineIsSelectedAndScrolledIntoView)
 {
     runTicks({numbersOnEveryLine(16, 100),
               numbersOnEveryLine(16, 200),
@@ -77,28 +92,25 @@ TEST_F(ListWidgetLogTest, NumberLineIsSelectedAndScrolledIntoView)
 
     ASSERT_EQ(list_.count(), 7 + 49);
     const int last = list_.count() - 1;
-    EXPECT_EQ(list_.item(last)->text(), QStringLiteral("线3:来电号码:13912345678"));
+    EXPECT_EQ(list_.line(last), QStringLiteral("线3:来电号码:13912345678"));
     EXPECT_EQ(list_.currentRow(), last);
-    ASSERT_EQ(list_.selectedItems().size(), 1);
-    EXPECT_EQ(list_.selectedItems().front(), list_.item(last));
+    EXPECT_EQ(selectedRows(), std::vector<int>{last});
     EXPECT_GT(list_.verticalScrollBar()->value(), 0); // the list did have to scroll
     EXPECT_TRUE(fullyInView(last));
 }
 
-TEST_F(ListWidgetLogTest, ErrorLineLeavesTheSelectionOnTheLastNumber)
+TEST_F(MessageListLogTest, ErrorLineLeavesTheSelectionOnTheLastNumber)
 {
     runTicks({numbersOnEveryLine(16, 100), {4, {{0, number("555")}, {1, boxError()}}}});
     const int numberRow = list_.count() - 2;
-    EXPECT_EQ(list_.item(numberRow)->text(), QStringLiteral("线0:来电号码:555"));
-    EXPECT_EQ(list_.item(numberRow + 1)->text(), QStringLiteral("线1CID:系统错误14:03:27"));
+    EXPECT_EQ(list_.line(numberRow), QStringLiteral("线0:来电号码:555"));
+    EXPECT_EQ(list_.line(numberRow + 1), QStringLiteral("线1CID:系统错误14:03:27"));
     EXPECT_EQ(list_.currentRow(), numberRow);
-    ASSERT_EQ(list_.selectedItems().size(), 1);
-    EXPECT_EQ(list_.selectedItems().front(), list_.item(numberRow));
-    EXPECT_TRUE(fullyInView(numberRow)); // the number line scrolled it into view ...
-    EXPECT_FALSE(list_.item(numberRow + 1)->isSelected()); // ... the error line did not select
+    EXPECT_EQ(selectedRows(), std::vector<int>{numberRow}); // the error line did not select
+    EXPECT_TRUE(fullyInView(numberRow));                    // the number line scrolled it into view
 }
 
-TEST_F(ListWidgetLogTest, ErrorLineAfterScrollingAwayDoesNotScroll)
+TEST_F(MessageListLogTest, ErrorLineAfterScrollingAwayDoesNotScroll)
 {
     // The user scrolls back to the top after the numbers arrived; a box
     // error at the next tick must leave the view where the user put it.
@@ -108,36 +120,36 @@ TEST_F(ListWidgetLogTest, ErrorLineAfterScrollingAwayDoesNotScroll)
     const int selected = list_.currentRow();
 
     runTicks({{1, {{0, boxError()}}}});
-    EXPECT_EQ(list_.item(list_.count() - 1)->text(), QStringLiteral("线0CID:系统错误14:03:27"));
+    EXPECT_EQ(list_.line(list_.count() - 1), QStringLiteral("线0CID:系统错误14:03:27"));
     EXPECT_EQ(list_.verticalScrollBar()->value(), 0);
     EXPECT_EQ(list_.currentRow(), selected);
 }
 
-TEST_F(ListWidgetLogTest, FullListIsEmptiedAndTheNewNumberSelected)
+TEST_F(MessageListLogTest, FullListIsEmptiedAndTheNewNumberSelected)
 {
     fill(400);
-    list_.setCurrentRow(399);
+    list_.selectRow(399);
     runTicks({{1, {{0, number("8888")}}}});
     ASSERT_EQ(list_.count(), 1);
-    EXPECT_EQ(list_.item(0)->text(), QStringLiteral("线0:来电号码:8888"));
+    EXPECT_EQ(list_.line(0), QStringLiteral("线0:来电号码:8888"));
     EXPECT_EQ(list_.currentRow(), 0);
     EXPECT_EQ(list_.verticalScrollBar()->value(), 0);
     EXPECT_TRUE(fullyInView(0));
 }
 
-TEST_F(ListWidgetLogTest, FullListIsEmptiedBeforeAnErrorLineWhichIsNotSelected)
+TEST_F(MessageListLogTest, FullListIsEmptiedBeforeAnErrorLineWhichIsNotSelected)
 {
     fill(400);
-    list_.setCurrentRow(399);
+    list_.selectRow(399);
     runTicks({{1, {{0, boxError()}}}});
     ASSERT_EQ(list_.count(), 1);
-    EXPECT_EQ(list_.item(0)->text(), QStringLiteral("线0CID:系统错误14:03:27"));
-    EXPECT_TRUE(list_.selectedItems().isEmpty());
+    EXPECT_EQ(list_.line(0), QStringLiteral("线0CID:系统错误14:03:27"));
+    EXPECT_TRUE(selectedRows().empty());
 }
 
 // The lines of a tick go into the list together when it ends: also when a
 // box error or an exception ends it early, and never twice.
-TEST_F(ListWidgetLogTest, LinesOfATickShowWhenItEndsEarly)
+TEST_F(MessageListLogTest, LinesOfATickShowWhenItEndsEarly)
 {
     struct Case {
         const char* name;
@@ -165,9 +177,55 @@ TEST_F(ListWidgetLogTest, LinesOfATickShowWhenItEndsEarly)
         runTicks({c.round});
         ASSERT_EQ(list_.count(), 7 + c.tail.size()) << c.name;
         for (int k = 0; k < c.tail.size(); ++k)
-            EXPECT_EQ(list_.item(7 + k)->text(), c.tail[k]) << c.name;
+            EXPECT_EQ(list_.line(7 + k), c.tail[k]) << c.name;
         EXPECT_EQ(list_.currentRow(), list_.count() - 1 - c.selectedFromEnd) << c.name;
         EXPECT_TRUE(fullyInView(list_.currentRow())) << c.name;
+    }
+}
+
+// A tick that empties the full list hides its scroll bar and moves it back
+// to the top. Those notices of the list's scroll bar (and of the box Qt keeps
+// it in) are kept off the accessibility bus; every other notice goes on: the
+// list's selection and focus, and any other scroll bar's.
+TEST_F(MessageListLogTest, ScrollBarNoticesAreQuietOthersAreNot)
+{
+    fill(399);
+    list_.selectRow(398);
+    QApplication::processEvents();
+    QScrollBar* bar = list_.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    runTicks({numbersOnEveryLine(16, 100)}); // 400 lines: emptied, then 15
+    ASSERT_EQ(list_.count(), 15);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+
+    QScrollBar other(Qt::Vertical);
+    QWidget plain;
+    struct Case {
+        QObject* object;
+        QAccessible::Event type;
+        bool quiet;
+    };
+    const std::vector<Case> cases{
+        {bar, QAccessible::ObjectHide, true},
+        {bar, QAccessible::ObjectShow, true},
+        {bar, QAccessible::ValueChanged, true},
+        {bar->parentWidget(), QAccessible::ObjectHide, true},
+        {bar->parentWidget(), QAccessible::ObjectShow, true},
+        {bar, QAccessible::Focus, false},
+        {&list_, QAccessible::SelectionAdd, false},
+        {&list_, QAccessible::SelectionRemove, false},
+        {&list_, QAccessible::Focus, false},
+        {&list_, QAccessible::ObjectHide, false},
+        {list_.viewport(), QAccessible::ObjectShow, false},
+        {&other, QAccessible::ObjectHide, false},
+        {&other, QAccessible::ValueChanged, false},
+        {&plain, QAccessible::ObjectHide, false},
+    };
+    for (const Case& c : cases) {
+        const QAccessibleEvent event(c.object, c.type);
+        EXPECT_EQ(isQuietNotice(event), c.quiet)
+            << c.object->metaObject()->className() << " " << c.type;
     }
 }
 
