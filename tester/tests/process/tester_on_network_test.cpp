@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace cidbox::mqtt::testkit {
 namespace {
 
+using namespace cidbox::mqtt::testkit;
 using namespace std::chrono_literals;
 
 class TesterOnTheNetwork : public cidbox::test::TesterUnderXvfb {};
@@ -43,4 +43,3 @@ TEST_F(TesterOnTheNetwork, ShowsTheCallsOfARemoteBoxAndItsLastWill)
 }
 
 } // namespace
-} // namespace cidbox::mqtt::testkit
