@@ -9,8 +9,10 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace tester {
 
@@ -57,16 +59,47 @@ QString longFormatWithoutZone(const QLocale& locale)
     return out.simplified();
 }
 
-constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_TIME", "LANG"};
+constexpr std::array<const char*, 3> kLocaleVariables{"LC_ALL", "LC_TIME", "LANG"};
 
-// The locale's time format, read once and kept. The user's locale settings
-// are this process's environment variables LC_ALL, LC_TIME and LANG; no
-// other process can change them, and Test never sets them, so they change
-// only through setenv in this process. Their values are compared with the
-// ones read at every call (three getenv calls), and the locale and its
-// format are read again only when one differs.
+// The environment's list of entries as it was when the variables were
+// last read. The user's locale settings are this process's environment
+// variables LC_ALL, LC_TIME and LANG: no other process can change them,
+// and in this process only setenv, putenv, unsetenv and clearenv can.
+// Each of them changes the list itself (glibc's setenv and putenv put the
+// pointer of a new "NAME=value" string into the variable's entry or add an
+// entry, unsetenv moves the later entries down, clearenv empties the list).
+// So while the list holds the same pointers, no variable has changed: the
+// clock's five looks a second compare a few dozen pointers instead of
+// scanning the environment three times each.
+struct EnvironmentMark {
+    char** base = nullptr;
+    std::vector<const char*> entries;
+
+    bool holds() const
+    {
+        if (!base || environ != base)
+            return false;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (environ[i] != entries[i])
+                return false;
+        return environ[entries.size()] == nullptr;
+    }
+
+    static EnvironmentMark now()
+    {
+        EnvironmentMark mark;
+        mark.base = environ;
+        for (char** e = environ; e && *e; ++e)
+            mark.entries.push_back(*e);
+        return mark;
+    }
+};
+
+// The locale's time format, read once and kept: read again only when one
+// of the three variables has a value other than the one it was read with.
 struct TimeFormat {
-    std::array<std::optional<std::string>, 3> settings;
+    std::array<std::optional<std::string>, kLocaleVariables.size()> settings;
+    EnvironmentMark mark;
     QLocale locale = QLocale::c();
     QString format;
     unsigned generation = 0;
@@ -74,7 +107,7 @@ struct TimeFormat {
 
 bool sameSettings(const TimeFormat& cached)
 {
-    for (std::size_t i = 0; i < cached.settings.size(); ++i) {
+    for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) {
         const char* value = std::getenv(kLocaleVariables[i]);
         const auto& seen = cached.settings[i];
         if (value ? !seen || *seen != value : seen.has_value())
@@ -129,9 +162,13 @@ namespace {
 const TimeFormat& timeFormat()
 {
     static TimeFormat cached;
+    if (cached.generation != 0 && cached.mark.holds())
+        return cached;
+    // Something in the environment moved: its values decide.
+    cached.mark = EnvironmentMark::now();
     if (cached.generation != 0 && sameSettings(cached))
         return cached;
-    for (std::size_t i = 0; i < cached.settings.size(); ++i) {
+    for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) {
         const char* value = std::getenv(kLocaleVariables[i]);
         cached.settings[i] = value ? std::optional<std::string>(value) : std::nullopt;
     }

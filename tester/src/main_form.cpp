@@ -6,12 +6,14 @@
 #include "clock_text.h"
 #include "dialog.h"
 #include "system_colours.h"
+#include "timer_phase.h"
 #include "widgets/control_pictures_delegate.h"
 #include "window_place.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -203,7 +205,7 @@ public:
 
     explicit PanelStatusBar(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
 
-    void setPanels(QLabel* panel0, QLabel* panel1)
+    void setPanels(QFrame* panel0, QFrame* panel1)
     {
         panel0_ = panel0;
         panel1_ = panel1;
@@ -232,8 +234,8 @@ private:
         panel1_->move(kPanel0Width, kTopMargin);
     }
 
-    QLabel* panel0_ = nullptr;
-    QLabel* panel1_ = nullptr;
+    QFrame* panel0_ = nullptr;
+    QFrame* panel1_ = nullptr;
 };
 
 } // namespace
@@ -248,12 +250,10 @@ void TForm1::createStatusBar()
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanel1 = new QLabel(StatusBar1);
+    // The clock: two pixels between the bevel and the text; a text too long
+    // for the panel is cut at its edge and never widens the window.
+    StatusPanel1 = new StatusPanel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    // Two pixels between the bevel and the text; a text too long for the
-    // panel is cut at its edge and never widens the window.
-    StatusPanel1->setIndent(2);
     bar->setPanels(StatusPanel0, StatusPanel1);
     setStatusBar(StatusBar1);
 }
@@ -324,6 +324,15 @@ void TForm1::N7Click()
 
 void TForm1::Timer3Timer()
 {
+    // Started at a moment that puts the poll on a wake-up of its own, it is
+    // started again once, after its first tick, from a tick that puts it on
+    // one of the clock's (that once, two polls lie up to 1.5 s apart); never
+    // while a poll tick runs (its error box runs a nested loop), where the
+    // new timer could start a second tick inside the first.
+    if (!pollInStep_ && polled_ && !polling_ && Timer1->isActive() && pollStartsInStep()) {
+        Timer1->start();
+        pollInStep_ = true;
+    }
     // Five ticks a second, one new text: the panel is set (and repainted)
     // only when the text changes.
     const QString time = localTimeText();
@@ -335,6 +344,9 @@ void TForm1::Timer3Timer()
 
 void TForm1::Timer1Timer()
 {
+    polling_ = true;
+    polled_ = true;
+    const auto done = qScopeGuard([this] { polling_ = false; });
     pollTick_->run(lineCount_);
 }
 
@@ -362,6 +374,7 @@ void TForm1::setLineCountText(const QString& text)
 void TForm1::startPolling()
 {
     Timer1->start();
+    pollInStep_ = pollStartsInStep();
 }
 
 } // namespace tester

@@ -21,6 +21,7 @@
 #include "widgets/message_list.h"
 #include "widgets/message_list_log.h"
 #include "widgets/skin_radio_group.h"
+#include "widgets/status_panel.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -57,7 +58,7 @@ public:
     QPushButton* Button1;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
+    StatusPanel* StatusPanel1;
     QMenuBar* MainMenu1;
     QMenu* N1;
     QAction* N8;
@@ -105,7 +106,10 @@ private:
     std::unique_ptr<StartUp> startUp_;
     int32_t lineCount_ = 0;
     bool shown_ = false;
-    QString shownTime_; // the time text panel 1 shows
+    bool pollInStep_ = false; // Timer1 wakes with a tick of Timer3
+    bool polling_ = false;    // in Timer1Timer
+    bool polled_ = false;     // Timer1Timer has run
+    QString shownTime_;       // the time text panel 1 shows
 };
 
 // The main window of the program.

@@ -100,6 +100,28 @@ TEST(Clock, FollowsAChangeOfLocaleAtTheNextCall)
     EXPECT_EQ(timeText(QTime(23, 59, 59)), QStringLiteral("11:59:59 PM"));
 }
 
+// Each way the environment changes is seen at the next call: an entry the
+// caller's own string, a removed entry, and a removal and an addition
+// between two calls, which leave the list as long as it was.
+TEST(Clock, FollowsEachKindOfEnvironmentChange)
+{
+    LocaleEnvironment env(nullptr, nullptr, "de_DE.UTF-8");
+    const QTime t(23, 59, 59);
+    EXPECT_EQ(timeText(t), QStringLiteral("23:59:59"));
+    static char english[] = "LC_TIME=en_US.UTF-8";
+    putenv(english);
+    EXPECT_EQ(timeText(t), QStringLiteral("11:59:59 PM"));
+    unsetenv("LC_TIME");
+    EXPECT_EQ(timeText(t), QStringLiteral("23:59:59"));
+    setenv("CIDBOX_CLOCK_TEST", "1", 1);
+    EXPECT_EQ(timeText(t), QStringLiteral("23:59:59"));
+    unsetenv("CIDBOX_CLOCK_TEST");
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    EXPECT_EQ(timeText(t), QStringLiteral("11:59:59 PM"));
+    unsetenv("LC_ALL");
+    EXPECT_EQ(timeText(t), QStringLiteral("23:59:59"));
+}
+
 TEST(Clock, InvalidTimeGivesEmptyText)
 {
     LocaleEnvironment env(nullptr, nullptr, "zh_CN.UTF-8");
