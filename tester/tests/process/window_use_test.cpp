@@ -166,6 +166,12 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     env_.set("LD_PRELOAD", kFakeTime);
     env_.set("FAKETIME", c.frozenAt);
     env_.set("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // Files keep their real times. With the frozen clock as every file's
+    // time, fontconfig takes each font cache for stale, scans every font
+    // folder and, as root, writes the system caches anew with that time:
+    // then every other program on the machine finds them stale too and
+    // scans again, one after the other under fontconfig's cache lock.
+    env_.set("NO_FAKE_STAT", "1");
     // A sanitizer build lets the frozen clock load before its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env_.set("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") +
