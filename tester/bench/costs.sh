@@ -12,6 +12,13 @@
 #
 #   tester/bench/costs.sh [BUILD_DIR] [ROUNDS] [CPU_S]
 #
+# ATSPI=1 runs every program on a private session bus with the
+# accessibility bridge on, as on a desktop with a screen reader (the first
+# round checks that Test is listed on the accessibility bus). Without it
+# there is no session bus: libdbus then starts one for the X display
+# (dbus-launch), which each program asks for when its bridge starts, a
+# window with child widgets before its first map, the empty one after it.
+#
 # SETTLE (default 3) is the wait after the map; TEST_BIN another Test to
 # measure (an older build, with its lib/ beside its bin/); BEFORE_BIN a
 # second Test measured in the same rounds (an older build, for a before and
@@ -40,6 +47,24 @@ work=$X_SESSION_DIR
 export HOME="$work" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 export QT_QPA_PLATFORM=xcb CIDBOX_DEVICE=sim
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS
+atspi=${ATSPI:-0}
+if [ "$atspi" = 1 ]; then
+  # A private session bus; Qt starts the accessibility bus through it.
+  # The holder prints the address and its pid; ending it ends the bus.
+  exec {bus_fd}< <(exec dbus-run-session -- /bin/sh -c \
+                     'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
+  read -r -t 15 -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS
+  read -r -t 15 -u "$bus_fd" holder
+  x_session_track "$holder"
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  # The accessibility bus and its registry run before the first program, as
+  # on a desktop: started by the first client instead, they hold up its
+  # start-up (by over a minute on this machine). Listing the applications
+  # starts both.
+  dump=$(dirname "$(realpath "$0")")/../../testsupport/atspi/atspi_dump.py
+  /usr/bin/python3 "$dump" apps >/dev/null ||
+    { echo "the accessibility bus did not start" >&2; exit 1; }
+fi
 "$build/bin/cidbox" sim lines 4 >/dev/null
 mkdir -m 700 "$work/session-before"
 XDG_RUNTIME_DIR="$work/session-before" "$build/bin/cidbox" sim lines 4 >/dev/null
@@ -64,6 +89,16 @@ for r in $(seq "$rounds"); do
     measure "$k" "$settle" "$cpu_s" >"$work/run-$k-$r" &
     waits+=($!)
   done
+  if [ "$atspi" = 1 ] && [ "$r" = 1 ]; then
+    # Evidence that the bridge is on: Test is listed on the accessibility bus.
+    for _ in $(seq 20); do
+      /usr/bin/python3 "$dump" apps >"$work/apps" 2>&1 || true
+      grep -q '"Test"' "$work/apps" && break
+      sleep 0.25
+    done
+    grep -q '"Test"' "$work/apps" ||
+      { echo "Test is not on the accessibility bus:" >&2; cat "$work/apps" >&2; exit 1; }
+  fi
   wait "${waits[@]}"
   for k in $kinds; do
     echo "$(field mapped_us "$work/start-$k-$r") $(field rss_kib "$work/run-$k-$r")" \
@@ -74,7 +109,12 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 col() { awk -v c="$2" '{ print $c }' "$work/$1" | median; }
 echo "Test beside an empty window (200 ms and 1000 ms timers): $rounds rounds, medians;"
-echo "idle CPU over $cpu_s s, memory $settle s after the map, simulated box of 4 lines"
+echo "idle CPU over $cpu_s s, memory $settle s after the map, simulated box of 4 lines;"
+if [ "$atspi" = 1 ]; then
+  echo "a session bus, the accessibility bridge on (Test was on the accessibility bus)"
+else
+  echo "no session bus, the accessibility bridge off"
+fi
 printf "%-14s %14s %12s %12s %14s\n" "" "exec->mapped" "VmRSS" "RssAnon" "idle CPU"
 for k in $kinds; do
   printf "%-14s %11.1f ms %8d KiB %8d KiB %8.2f ms/s\n" "$k" \
