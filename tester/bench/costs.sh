@@ -80,9 +80,19 @@ measure() {
 }
 
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2"; }
+read -r -a kind_list <<<"$kinds"
 for r in $(seq "$rounds"); do
-  # Start-up: one program at a time, in turn.
-  for k in $kinds; do measure "$k" 0 0 >"$work/start-$k-$r"; done
+  # Start-up: one program at a time, in turn, each round starting with the
+  # next kind, so that none is always the first after the last round's end.
+  if [ "$atspi" = 1 ]; then
+    # The registry has dealt with the last round's programs leaving the
+    # accessibility bus (it answers this listing only then).
+    /usr/bin/python3 "$dump" apps >/dev/null || true
+  fi
+  for i in "${!kind_list[@]}"; do
+    k=${kind_list[$(((i + r) % ${#kind_list[@]}))]}
+    measure "$k" 0 0 >"$work/start-$k-$r"
+  done
   # Memory and idle CPU: all at once.
   waits=()
   for k in $kinds; do
