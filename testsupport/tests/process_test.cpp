@@ -47,6 +47,22 @@ TEST(Process, CapturesOutputAndExitCode)
     EXPECT_FALSE(p.running());
 }
 
+// Diagnostics and results in one stream, as on a terminal: a test finds
+// each in its place among the others.
+TEST(Process, TakesItsStderrIntoItsStdoutInTheOrderWritten)
+{
+    ProcessOptions options;
+    options.stderrToStdout = true;
+    Process p({"sh", "-c", "echo one; echo two >&2; echo three; echo four >&2"}, minimal(),
+              options);
+    EXPECT_EQ(p.readLineWith("t", std::chrono::seconds(10)), "two");
+    EXPECT_EQ(p.readLineWith("ou", std::chrono::seconds(10)), "four");
+    EXPECT_EQ(p.readLineWith("one", std::chrono::milliseconds(50)), std::nullopt) << "passed over";
+    ASSERT_EQ(p.waitExit(std::chrono::seconds(10)), ExitStatus{0});
+    EXPECT_EQ(p.stdoutText(), "one\ntwo\nthree\nfour\n");
+    EXPECT_EQ(p.stderrText(), "");
+}
+
 TEST(Process, GetsExactlyTheGivenEnvironment)
 {
     Environment env;

@@ -4,11 +4,13 @@
 // status` run as processes, with fake modems on pseudo-terminals.
 #include "cid_fixtures.h"
 #include "fake_modem.h"
-#include "monitor_child.h"
 
 #include "cidbox.h"
 
 #include <cidbox_test/bound_driver.h>
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,19 +20,19 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using testkit::Child;
+using cidbox::test::Environment;
+using cidbox::test::EnvOverrides;
+using cidbox::test::Process;
+using cidbox::test::ProcessOptions;
 using testkit::DeviceLink;
 using testkit::FakeModem;
 using testkit::TempRuntimeDir;
@@ -48,24 +50,36 @@ std::string libPath()
     return p && *p ? p : CIDBOX_LIB_PATH;
 }
 
-constexpr auto kPatience = 8s; // generous for a loaded machine
+constexpr auto kPatience = 8s;      // generous for a loaded machine
+constexpr auto kStopPatience = 60s; // a loaded sanitizer build ends slowly
 
-std::string runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+// A program (the command) in this test's environment with `more`; with
+// `withStderr`, its diagnostics in its stdout among its results.
+Process start(std::vector<std::string> argv, const EnvOverrides& more, bool withStderr = false)
 {
-    Child c(argv, env);
-    c.waitFor("\x01", 5s); // reads everything until it closes
-    c.stop();
-    return c.seen();
+    ProcessOptions options;
+    options.stderrToStdout = withStderr;
+    return Process(std::move(argv), Environment::current().apply(more), options);
+}
+
+// What a program that ends by itself printed.
+std::string runToEnd(const std::vector<std::string>& argv, const EnvOverrides& more)
+{
+    return cidbox::test::run(argv, Environment::current().apply(more), kPatience).out;
 }
 
 class ModemProcess : public ::testing::Test {
 protected:
-    std::string setting(const std::vector<std::string>& paths) const
+    // CIDBOX_DEVICE for these modems.
+    EnvOverrides setting(const std::vector<std::string>& paths, const char* debug = nullptr) const
     {
-        std::string s = "CIDBOX_DEVICE=modem:";
+        std::string s = "modem:";
         for (std::size_t i = 0; i < paths.size(); ++i)
             s += (i ? "," : "") + paths[i];
-        return s;
+        EnvOverrides env = {{"CIDBOX_DEVICE", s}};
+        if (debug)
+            env.emplace_back("CIDBOX_DEBUG", debug);
+        return env;
     }
     TempRuntimeDir runtime_;
 };
@@ -77,18 +91,19 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
     FakeModem second;
     link.pointTo(first->path());
     const std::vector<std::string> paths = {link.path(), second.path()};
-    Child monitor({cliPath(), "monitor", "--json"}, {setting(paths)});
+    Process monitor = start({cliPath(), "monitor", "--json"}, setting(paths));
     ASSERT_TRUE(first->waitCallerIdOn(kPatience));
     ASSERT_TRUE(second.waitCallerIdOn(kPatience));
 
     second.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 5550001\r\n");
-    EXPECT_NE(monitor.waitFor("\"number\":\"5550001\""), "") << monitor.seen();
-    EXPECT_NE(monitor.seen().find("\"line\":1"), std::string::npos) << monitor.seen();
+    EXPECT_TRUE(monitor.readLineWith("\"number\":\"5550001\"", kPatience)) << monitor.stdoutText();
+    EXPECT_NE(monitor.stdoutText().find("\"line\":1"), std::string::npos) << monitor.stdoutText();
     first->send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5550000")) + "\r\n");
-    const std::string call0 = monitor.waitFor("\"number\":\"5550000\"");
-    EXPECT_NE(call0.find("\"line\":0"), std::string::npos) << monitor.seen();
+    const std::string call0 =
+        monitor.readLineWith("\"number\":\"5550000\"", kPatience).value_or("");
+    EXPECT_NE(call0.find("\"line\":0"), std::string::npos) << monitor.stdoutText();
 
-    const std::string status = runToEnd({cliPath(), "status"}, {setting(paths)});
+    const std::string status = runToEnd({cliPath(), "status"}, setting(paths));
     EXPECT_NE(status.find("line 0: " + link.path() + ": open, caller-ID on with AT+VCID=1"),
               std::string::npos)
         << status;
@@ -96,17 +111,18 @@ TEST_F(ModemProcess, MonitorShowsCallsOfTwoModemsAndAnUnplugAndReplug)
 
     first->unplug();
     link.remove();
-    EXPECT_NE(monitor.waitFor("\"event\":\"error\""), "") << monitor.seen();
+    EXPECT_TRUE(monitor.readLineWith("\"event\":\"error\"", kPatience)) << monitor.stdoutText();
     FakeModem replugged;
     link.pointTo(replugged.path());
     ASSERT_TRUE(replugged.waitCallerIdOn(kPatience));
-    EXPECT_NE(monitor.waitFor("\"event\":\"ok\""), "") << monitor.seen();
+    EXPECT_TRUE(monitor.readLineWith("\"event\":\"ok\"", kPatience)) << monitor.stdoutText();
     replugged.send("RING\r\nNMBR = 5550002\r\n");
-    const std::string again = monitor.waitFor("\"number\":\"5550002\"");
-    EXPECT_NE(again.find("\"line\":0"), std::string::npos) << monitor.seen();
+    const std::string again =
+        monitor.readLineWith("\"number\":\"5550002\"", kPatience).value_or("");
+    EXPECT_NE(again.find("\"line\":0"), std::string::npos) << monitor.stdoutText();
 
-    monitor.stop();
-    const std::string after = runToEnd({cliPath(), "status"}, {setting(paths)});
+    monitor.stop(kStopPatience);
+    const std::string after = runToEnd({cliPath(), "status"}, setting(paths));
     EXPECT_NE(after.find("no program has the box open"), std::string::npos) << after;
 }
 
@@ -126,13 +142,14 @@ TEST_F(ModemProcess, MonitorReportsALaterFailingLineOnce)
 {
     FakeModem modem;
     const std::string missing = runtime_.path() + "/no-such-modem";
-    Child monitor({cliPath(), "monitor"}, {setting({modem.path(), missing})});
+    Process monitor = start({cliPath(), "monitor"}, setting({modem.path(), missing}));
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     for (const char* n : {"5550001", "5550002", "5550003"}) {
         modem.send(std::string("RING\r\nNMBR = ") + n + "\r\n");
-        ASSERT_NE(monitor.waitFor(std::string("line 0 ") + n), "") << monitor.seen();
+        ASSERT_TRUE(monitor.readLineWith(std::string("line 0 ") + n, kPatience))
+            << monitor.stdoutText();
     }
-    const std::string out = monitor.seen();
+    const std::string out = monitor.stdoutText();
     const auto first = out.find("box error on line 1");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find("box error on line 1", first + 1), std::string::npos) << out;
@@ -207,15 +224,15 @@ TEST_F(ModemProcess, PermissionProblemIsReportedOnceWithTheRemedy)
     }
     // The debug setting tells each attempt to open: the remedy must come
     // once over several of them.
-    Child monitor(argv, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+    Process monitor = start(argv, setting({modem.path()}, "1"), true);
     const std::string attempt = modem.path() + ": cannot open " + modem.path();
     for (int i = 0; i < 3; ++i)
-        ASSERT_NE(monitor.waitFor(attempt), "") << monitor.seen();
-    if (monitor.seen().find("box error on line 0") == std::string::npos) {
-        EXPECT_NE(monitor.waitFor("box error on line 0"), "") << monitor.seen();
+        ASSERT_TRUE(monitor.readLineWith(attempt, kPatience)) << monitor.stdoutText();
+    if (monitor.stdoutText().find("box error on line 0") == std::string::npos) {
+        EXPECT_TRUE(monitor.readLineWith("box error on line 0", kPatience)) << monitor.stdoutText();
     }
-    monitor.stop();
-    const std::string& out = monitor.seen();
+    monitor.stop(kStopPatience);
+    const std::string out = monitor.stdoutText();
     const std::string advice = "no permission to open the modem " + modem.path();
     const auto first = out.find(advice);
     ASSERT_NE(first, std::string::npos) << out;
@@ -231,19 +248,20 @@ TEST_F(ModemProcess, DroppedBlocksAreReportedOnlyUnderTheDebugSetting)
         "\r\n";
     {
         FakeModem modem;
-        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG=1"}, true);
+        Process monitor = start({cliPath(), "monitor"}, setting({modem.path()}, "1"), true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
-        EXPECT_NE(monitor.waitFor("dropped packet: bad checksum"), "") << monitor.seen();
-        EXPECT_EQ(monitor.seen().find("5551212"), std::string::npos) << monitor.seen();
+        EXPECT_TRUE(monitor.readLineWith("dropped packet: bad checksum", kPatience))
+            << monitor.stdoutText();
+        EXPECT_EQ(monitor.stdoutText().find("5551212"), std::string::npos) << monitor.stdoutText();
     }
     {
         FakeModem modem;
-        Child monitor({cliPath(), "monitor"}, {setting({modem.path()}), "CIDBOX_DEBUG="}, true);
+        Process monitor = start({cliPath(), "monitor"}, setting({modem.path()}, ""), true);
         ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
         modem.send(bad);
-        EXPECT_EQ(monitor.waitFor("bad checksum", 1s), "") << monitor.seen();
-        EXPECT_EQ(monitor.seen().find("5551212"), std::string::npos) << monitor.seen();
+        EXPECT_FALSE(monitor.readLineWith("bad checksum", 1s)) << monitor.stdoutText();
+        EXPECT_EQ(monitor.stdoutText().find("5551212"), std::string::npos) << monitor.stdoutText();
     }
 }
 

@@ -8,8 +8,10 @@
 #include "cid_fixtures.h"
 #include "escaped_text.h"
 #include "fake_modem.h"
-#include "monitor_child.h"
 #include "transcript_file.h"
+
+#include <cidbox_test/environment.h>
+#include <cidbox_test/process.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using testkit::Child;
+using cidbox::test::Environment;
+using cidbox::test::Process;
+using cidbox::test::ProcessOptions;
 using testkit::FakeModem;
 using testkit::FakeModemConfig;
 using testkit::TempRuntimeDir;
@@ -69,7 +73,8 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
     ASSERT_TRUE(t) << error;
     TempRuntimeDir runtime;
     FakeModem modem(profileOf(*t));
-    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"}, {"CIDBOX_DEVICE=modem:" + modem.path()});
+    Process monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
+                    Environment::current().set("CIDBOX_DEVICE", "modem:" + modem.path()));
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     for (const auto& c : t->chunks) {
         if (c.pauseBeforeMs > 0)
@@ -81,14 +86,14 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
     modem.send(std::string("RING\r\nNMBR = ") + kSentinel + "\r\n");
     std::vector<std::string> got;
     for (;;) {
-        const std::string line = monitor.waitFor("\"event\":\"call\"", 30s);
-        ASSERT_FALSE(line.empty()) << "no call after the transcript; seen:\n" << monitor.seen();
-        const std::string n = numberOf(line);
+        const auto line = monitor.readLineWith("\"event\":\"call\"", 30s);
+        ASSERT_TRUE(line) << "no call after the transcript; seen:\n" << monitor.stdoutText();
+        const std::string n = numberOf(*line);
         if (n == kSentinel)
             break;
         got.push_back(n);
     }
-    EXPECT_EQ(got, t->expect) << t->device << "\n" << monitor.seen();
+    EXPECT_EQ(got, t->expect) << t->device << "\n" << monitor.stdoutText();
 }
 
 // What CIDBOX_DEBUG=1 prints, with a header on top, is a transcript that
@@ -97,18 +102,23 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
 {
     TempRuntimeDir runtime;
     FakeModem modem;
-    Child monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
-                  {"CIDBOX_DEVICE=modem:" + modem.path(), "CIDBOX_DEBUG=1"}, true);
+    ProcessOptions withDiagnostics;
+    withDiagnostics.stderrToStdout = true;
+    Process monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
+                    Environment::current()
+                        .set("CIDBOX_DEVICE", "modem:" + modem.path())
+                        .set("CIDBOX_DEBUG", "1"),
+                    withDiagnostics);
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     modem.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 555");
     std::this_thread::sleep_for(200ms); // a pause inside the number, as a slow link makes
     modem.send("7005\r\nNAME = DOE\x01JOHN\r\n\r\nRING\r\n");
     modem.send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n");
-    ASSERT_NE(monitor.waitFor("\"number\":\"5551212\""), "") << monitor.seen();
+    ASSERT_TRUE(monitor.readLineWith("\"number\":\"5551212\"", 8s)) << monitor.stdoutText();
 
     std::string capture = "# device: fake modem\n# source: this test's capture\n"
                           "# expect: 5557005\n# expect: 5551212\n";
-    std::istringstream lines(monitor.seen());
+    std::istringstream lines(monitor.stdoutText());
     for (std::string l; std::getline(lines, l);)
         if (l.starts_with("cidbox: "))
             capture += l + "\n";

@@ -3,6 +3,7 @@
 #include <cidbox_test/process.h>
 #include <cidbox_test/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -94,6 +95,7 @@ Process::Process(std::vector<std::string> argv, const Environment& env,
     if (options.stdinPipe && ::pipe2(input, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + errnoText(errno));
     const int stdoutFd = options.stdoutFd;
+    const bool stderrToStdout = options.stderrToStdout;
     int report[2]; // carries errno of a failed exec back to the parent
     if (::pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + errnoText(errno));
@@ -121,7 +123,8 @@ Process::Process(std::vector<std::string> argv, const Environment& env,
         int in = input[0] >= 0 ? input[0] : ::open("/dev/null", O_RDONLY);
         int out =
             stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err =
+            stderrToStdout ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0) {
             int e = errno;
@@ -377,6 +380,19 @@ std::optional<std::string> Process::readLine(std::chrono::milliseconds timeout)
     if (!line)
         take();
     return line;
+}
+
+std::optional<std::string> Process::readLineWith(std::string_view text,
+                                                 std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        auto line = readLine(std::max(left, std::chrono::milliseconds(0)));
+        if (!line || line->find(text) != std::string::npos)
+            return line;
+    }
 }
 
 bool Process::waitForStdout(const std::string& text, std::chrono::milliseconds timeout) const

@@ -34,6 +34,7 @@ struct ProcessOptions {
     bool ownProcessGroup = true;   // terminate()/kill() reach the child's children too
     bool stdinPipe = false;        // stdin from a pipe (send, closeStdin) instead of /dev/null
     int stdoutFd = -1;             // the child's stdout on this descriptor instead of the file
+    bool stderrToStdout = false;   // its stderr into its stdout, in the order it writes them
 };
 
 class Process {
@@ -79,6 +80,10 @@ public:
     // ones already read, waited for up to `timeout`; nullopt when none comes
     // in time or the child ended without writing one.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    // The next line that contains `text`, waited for up to `timeout`; the
+    // lines before it are passed over (stdoutText() still has them).
+    std::optional<std::string> readLineWith(std::string_view text,
+                                            std::chrono::milliseconds timeout);
     // What readLine() has not taken yet, unfinished last line included.
     std::string unreadStdout() const;
     std::filesystem::path stdoutPath() const;
