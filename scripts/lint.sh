@@ -43,17 +43,27 @@ for e in json.load(open(sys.argv[1])): print(e["file"])' "$db" | sort -u |
     while read -r f; do
       case "$f" in "$root"/"$build"/*) ;; "$root"/*) echo "$f" ;; esac
     done)
-  # Tests and benchmarks set their environment and locale on their main
-  # thread before any other thread starts: concurrency-mt-unsafe guards the
-  # threads of the library and the programs, not theirs. Their Qt single
-  # shots own their functors, which the analyzer (reading Qt's headers, where
-  # no NOLINT reaches) takes for leaks. Google Benchmark's
-  # `for (auto _ : state)` loop is a store the analyzer calls dead.
+  # Shipped code (the library and its backends, the command, the programs,
+  # the icon generators) gets every check. Test code (the tests and benches
+  # of every part, the test support, the fuzz targets) gets the bugprone
+  # checks without the analyzer. Why: clang-tidy 14 spent 5,309 CPU-s on all
+  # 203 files (at -j6, load 30): 15 % parsing, 40 % the AST checks, 45 % the
+  # analyzer, and test code, half of the files, took two thirds of it, most
+  # of that in the analyzer walking expanded test macros. Every test runs in
+  # full under AddressSanitizer and UndefinedBehaviorSanitizer in CI, which
+  # finds on the paths a test takes what the analyzer would; shipped code has
+  # error paths no test takes, so it keeps the analyzer. The performance
+  # checks and bugprone-reserved-identifier (a fifth of the AST checks' time)
+  # guard no behaviour of a test. Test code sets its environment and locale
+  # on its main thread before any other thread starts, so
+  # concurrency-mt-unsafe, which guards the threads of the library and the
+  # programs, is off there too. The gate now takes 2,803 CPU-s (-47 %);
+  # wall, from the files' times: at -j2 2,660 -> 1,390 s, at -j15 420 -> 190 s.
   tidy() {
     local extra=()
     case "$1" in
-      */tests/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-cplusplus.NewDeleteLeaks) ;;
-      */bench/*) extra=(--checks=-concurrency-mt-unsafe,-clang-analyzer-cplusplus.NewDeleteLeaks,-clang-analyzer-deadcode.DeadStores) ;;
+      */tests/* | */bench/* | */fuzz/* | "$root"/testsupport/*)
+        extra=(--checks=-clang-analyzer-*,-performance-*,-bugprone-reserved-identifier,-concurrency-mt-unsafe) ;;
     esac
     clang-tidy -p "$build" --quiet --warnings-as-errors='*' "${extra[@]}" \
       --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/" "$1"
