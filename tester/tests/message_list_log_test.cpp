@@ -223,8 +223,12 @@ TEST_F(MessageListLogTest, ScrollBarNoticesAreQuietOthersAreNot)
         {&plain, QAccessible::ObjectHide, false},
     };
     for (const Case& c : cases) {
-        const QAccessibleEvent event(c.object, c.type);
-        EXPECT_EQ(isQuietNotice(event), c.quiet)
+        // A value change has its own event class (Qt asserts so).
+        const std::unique_ptr<QAccessibleEvent> event =
+            c.type == QAccessible::ValueChanged
+                ? std::make_unique<QAccessibleValueChangeEvent>(c.object, QVariant(5))
+                : std::make_unique<QAccessibleEvent>(c.object, c.type);
+        EXPECT_EQ(isQuietNotice(*event), c.quiet)
             << c.object->metaObject()->className() << " " << c.type;
     }
 }
