@@ -102,7 +102,8 @@ struct TimeFormat {
     EnvironmentMark mark;
     QLocale locale = QLocale::c();
     QString format;
-    unsigned generation = 0;
+    unsigned generation = 0;         // of the format
+    unsigned environmentChanges = 0; // times the list was found changed
 };
 
 bool sameSettings(const TimeFormat& cached)
@@ -166,6 +167,7 @@ const TimeFormat& timeFormat()
         return cached;
     // Something in the environment moved: its values decide.
     cached.mark = EnvironmentMark::now();
+    ++cached.environmentChanges;
     if (cached.generation != 0 && sameSettings(cached))
         return cached;
     for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) {
@@ -193,17 +195,28 @@ QString timeText(const QTime& time)
 QString localTimeText()
 {
     // Made once for each second: the clock asks five times a second, the
-    // poll tick once more. The wall clock is read cheaply; the time zone
-    // (tzset) only when the second has changed.
+    // poll tick once more. The wall clock is read cheaply. The time zone is
+    // read again (tzset: TZ, else the system's zone file) when the
+    // environment has changed, since TZ may have, and at the first call of
+    // each minute, so that a change of the system's zone shows within a
+    // minute.
     static time_t shownSecond = -1;
     static unsigned shownGeneration = 0;
+    static unsigned zoneEnvironment = 0;
+    static time_t zoneMinute = -1;
     static QString text;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const TimeFormat& format = timeFormat();
-    if (now.tv_sec == shownSecond && format.generation == shownGeneration)
+    const bool zoneMayDiffer =
+        format.environmentChanges != zoneEnvironment || now.tv_sec / 60 != zoneMinute;
+    if (now.tv_sec == shownSecond && format.generation == shownGeneration && !zoneMayDiffer)
         return text;
-    tzset();
+    if (zoneMayDiffer) {
+        tzset();
+        zoneEnvironment = format.environmentChanges;
+        zoneMinute = now.tv_sec / 60;
+    }
     tm local{};
     if (!localtime_r(&now.tv_sec, &local))
         return {};

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace tester::test {
 namespace {
@@ -135,6 +140,30 @@ TEST(Clock, LocalTimeTextIsTheCurrentTime)
     const QTime shown = QTime::fromString(localTimeText(), QStringLiteral("HH:mm:ss"));
     ASSERT_TRUE(shown.isValid());
     EXPECT_LE(std::abs(shown.secsTo(before)), 2);
+}
+
+// A change of TZ shows at the next call, within the same second too.
+TEST(Clock, LocalTimeTextFollowsTheTimeZone)
+{
+    LocaleEnvironment env(nullptr, nullptr, "de_DE.UTF-8");
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    const std::pair<const char*, int> zones[] = {
+        {"UTC0", 0}, {"<+14>-14", 14}, {"<-10>10", -10}, {"UTC0", 0}};
+    for (const auto& [zone, hours] : zones) {
+        setenv("TZ", zone, 1);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const QTime shown = QTime::fromString(localTimeText(), QStringLiteral("HH:mm:ss"));
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(shown.isValid()) << zone;
+        const auto hourIn = [h = hours](const QDateTime& utc) {
+            return (utc.time().hour() + h + 24) % 24;
+        };
+        EXPECT_TRUE(shown.hour() == hourIn(before) || shown.hour() == hourIn(after))
+            << zone << ": " << shown.hour();
+    }
+    LocaleEnvironment::set("TZ", saved ? saved->c_str() : nullptr);
+    tzset();
 }
 
 } // namespace
