@@ -50,13 +50,8 @@ unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRES
 atspi=${ATSPI:-0}
 if [ "$atspi" = 1 ]; then
   # A private session bus; Qt starts the accessibility bus through it.
-  # The holder prints the address and its pid; ending it ends the bus.
-  exec {bus_fd}< <(exec dbus-run-session -- /bin/sh -c \
-                     'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
-  read -r -t 15 -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS
-  read -r -t 15 -u "$bus_fd" holder
-  x_session_track "$holder"
-  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  x_session_bus
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   # The accessibility bus and its registry run before the first program, as
   # on a desktop: started by the first client instead, they hold up its
   # start-up (by over a minute on this machine). Listing the applications

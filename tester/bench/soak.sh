@@ -33,13 +33,8 @@ unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRES
 
 if [ "${ATSPI:-0}" = 1 ]; then
   # A private session bus; Qt starts the accessibility bus through it.
-  # The holder prints the address and its pid; ending it ends the bus.
-  exec 4< <(exec dbus-run-session -- /bin/sh -c \
-              'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
-  read -r -t 15 -u 4 DBUS_SESSION_BUS_ADDRESS
-  read -r -t 15 -u 4 holder
-  x_session_track "$holder"
-  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  x_session_bus
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
 
 "$work/bin/cidbox" sim lines 16 >/dev/null

@@ -9,6 +9,8 @@
 #                          itself (-displayfd), exported as DISPLAY; and the
 #                          clean-up at exit, also on SIGINT and SIGTERM.
 #   x_session_track PID... registers more processes for the clean-up.
+#   x_session_bus          a private session bus (dbus-run-session), exported
+#                          as DBUS_SESSION_BUS_ADDRESS; the clean-up ends it.
 #
 # The clean-up ends every registered process, then the Xvfb, waits for the
 # script's children, and removes X_SESSION_DIR with everything in it. It is
@@ -59,4 +61,18 @@ x_session_start() {
     exit 1
   fi
   export DISPLAY=":$display"
+}
+
+x_session_bus() {
+  # The holder prints the address and its pid; ending it ends the bus.
+  local holder
+  exec {x_session_bus_fd}< <(exec dbus-run-session -- /bin/sh -c \
+                               'echo "$DBUS_SESSION_BUS_ADDRESS"; echo $$; exec sleep infinity' 2>/dev/null)
+  if ! read -r -t 30 -u "$x_session_bus_fd" DBUS_SESSION_BUS_ADDRESS ||
+     ! read -r -t 30 -u "$x_session_bus_fd" holder; then
+    echo "the private session bus did not start within 30 s" >&2
+    exit 1
+  fi
+  x_session_track "$holder"
+  export DBUS_SESSION_BUS_ADDRESS
 }

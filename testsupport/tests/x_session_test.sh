@@ -3,12 +3,12 @@
 # The benches' private X session (testsupport/bench/x_session.sh): a script
 # that sources it gets a private folder and a display that answers, and
 # however the script ends (it finishes, a command fails under set -e, it is
-# sent SIGTERM or SIGINT), its Xvfb and the processes it registered are gone
-# afterwards, the display's socket too (the server ended in order), and
-# nothing is left in TMPDIR.
+# sent SIGTERM or SIGINT), its Xvfb, its private bus and the processes it
+# registered are gone afterwards, the display's socket too (the server ended
+# in order), and nothing is left in TMPDIR.
 set -uo pipefail
 helper=$(cd "$(dirname "$0")/../bench" && pwd)/x_session.sh
-for tool in Xvfb xprop; do
+for tool in Xvfb xprop dbus-run-session dbus-send; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -22,11 +22,12 @@ cat >"$work/bench.sh" <<'EOF'
 set -euo pipefail
 . "$1"
 x_session_start x-session-bench
+if [ "$4" = bus ]; then x_session_bus; fi
 sleep 1000 &
 x_session_track $!
 xprop -root >/dev/null
 touch "$X_SESSION_DIR/made-by-the-bench"
-echo "$DISPLAY $X_SESSION_DIR $x_session_xvfb ${x_session_pids[*]}" >"$2.tmp"
+echo "$DISPLAY $X_SESSION_DIR ${DBUS_SESSION_BUS_ADDRESS:--} $x_session_xvfb ${x_session_pids[*]}" >"$2.tmp"
 mv "$2.tmp" "$2"
 case $3 in
   finish) exit 0 ;;
@@ -43,24 +44,30 @@ wait_until() {
     sleep 0.05
   done
 }
+bus_gone() {
+  ! dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetId >/dev/null 2>&1
+}
 gone() { local p; for p in "$@"; do [ ! -e "/proc/$p" ] && continue; return 1; done; }
 
-# ending  signal  status
+# ending  signal  status  private bus
 cases=(
-  "finish -    0"
-  "fail   -    1"
-  "signal TERM 143"
-  "signal INT  130"
+  "finish -    0   -"
+  "fail   -    1   -"
+  "signal TERM 143 -"
+  "signal INT  130 -"
+  "signal TERM 143 bus"
+  "fail   -    1   bus"
 )
 for row in "${cases[@]}"; do
-  read -r ending signal want <<<"$row"
-  case="$ending $signal"
-  tmp=$work/tmp-$ending-$signal
+  read -r ending signal want bus <<<"$row"
+  case="$ending $signal $bus"
+  tmp=$work/tmp-$ending-$signal-$bus
   mkdir "$tmp"
-  report=$work/report-$ending-$signal
+  report=$work/report-$ending-$signal-$bus
   # A script run from a terminal gets SIGINT at its default; a background
   # job of this script would ignore it.
-  TMPDIR=$tmp env --default-signal=INT,TERM bash "$work/bench.sh" "$helper" "$report" "$ending" &
+  TMPDIR=$tmp env --default-signal=INT,TERM bash "$work/bench.sh" "$helper" "$report" "$ending" "$bus" &
   bench=$!
   if ! wait_until test -s "$report"; then
     fail "the bench did not report its session"
@@ -68,7 +75,7 @@ for row in "${cases[@]}"; do
     wait "$bench"
     continue
   fi
-  read -r display folder pids <"$report"
+  read -r display folder address pids <"$report"
   [ "$signal" = - ] || kill -s "$signal" "$bench"
   wait "$bench"
   status=$?
@@ -82,6 +89,14 @@ for row in "${cases[@]}"; do
   socket=/tmp/.X11-unix/X${display#:}
   if [ -e "$socket" ] && ! xprop -display "$display" -root >/dev/null 2>&1; then
     fail "the socket of display $display is left"
+  fi
+  if [ "$bus" = bus ]; then
+    # dbus-run-session ends the bus daemon once its holder is gone.
+    if [ "$address" = - ]; then
+      fail "the bench had no bus address"
+    elif ! wait_until bus_gone "$address"; then
+      fail "the private bus $address still answers"
+    fi
   fi
   left=$(ls -A "$tmp")
   [ -z "$left" ] || fail "left in TMPDIR: $left"
