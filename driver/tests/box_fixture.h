@@ -17,8 +17,8 @@
 
 namespace cidbox::test {
 
-inline const std::string kLibPath = CIDBOX_TEST_LIB;
-inline const std::string kCliPath = CIDBOX_TEST_CLI;
+inline const std::string kLibPath = realLibrary().string();
+inline const std::string kCliPath = cidboxCommand().string();
 inline const std::string kStressPath = CIDBOX_TEST_STRESS;
 
 class BoxEnv {

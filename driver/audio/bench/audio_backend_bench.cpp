@@ -14,6 +14,7 @@
 #include "call_recordings.h"
 
 #include <cidbox_test/bound_driver.h>
+#include <cidbox_test/paths.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,9 +56,10 @@ struct Latency {
 // waited for through the library and timed against the end of its burst.
 std::vector<Latency> measureLatency(const std::string& dir, int calls)
 {
-    cidbox::test::BoundDriver lib(CIDBOX_LIB_PATH);
+    const std::filesystem::path library = cidbox::test::realLibrary();
+    cidbox::test::BoundDriver lib(library);
     if (!lib.ok()) {
-        std::fprintf(stderr, "cannot load %s: %s\n", CIDBOX_LIB_PATH, lib.error().c_str());
+        std::fprintf(stderr, "cannot load %s: %s\n", library.c_str(), lib.error().c_str());
         std::exit(1);
     }
     const auto init = lib.init;

@@ -22,16 +22,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using cidbox::test::cidboxCommand;
 using cidbox::test::ProgramEnv;
 using test::callOf;
 namespace ts = cidbox::testsignal;
 
 constexpr auto kPatience = 20s; // generous for a loaded machine
-
-std::filesystem::path cidboxCommand()
-{
-    return cidbox::test::binDir() / "cidbox";
-}
 
 // Every line of TEXT that holds WANT.
 std::vector<std::string> linesWith(const std::string& text, const std::string& want)
@@ -206,7 +202,7 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
     const std::string late = path("late.wav");
     ::setenv("CIDBOX_DEVICE", ("audio:file:" + late + "@2").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", env_.runtimeDir().c_str(), 1);
-    cidbox::test::BoundDriver lib(cidbox::test::realLibDir() / "libcidbox.so.1");
+    cidbox::test::BoundDriver lib(cidbox::test::realLibrary());
     ASSERT_TRUE(lib.ok()) << lib.error();
     lib.init();
     EXPECT_EQ(lib.getCount(), 2);

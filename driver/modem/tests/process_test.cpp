@@ -9,6 +9,7 @@
 
 #include <cidbox_test/bound_driver.h>
 #include <cidbox_test/environment.h>
+#include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
 
 #include <gtest/gtest.h>
@@ -42,12 +43,12 @@ using testkit::TempRuntimeDir;
 std::string cliPath()
 {
     const char* p = std::getenv("CIDBOX_TEST_CLI");
-    return p && *p ? p : CIDBOX_CLI_PATH;
+    return p && *p ? p : test::cidboxCommand().string();
 }
 std::string libPath()
 {
     const char* p = std::getenv("CIDBOX_TEST_LIB");
-    return p && *p ? p : CIDBOX_LIB_PATH;
+    return p && *p ? p : test::realLibrary().string();
 }
 
 constexpr auto kPatience = 8s;      // generous for a loaded machine

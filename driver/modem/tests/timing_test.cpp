@@ -14,6 +14,7 @@
 #include "cidbox.h"
 
 #include <cidbox_test/bound_driver.h>
+#include <cidbox_test/paths.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ public:
     int32_t receive(int32_t line, char* buf) { return lib_.receiveCID(line, buf); }
 
 private:
-    cidbox::test::BoundDriver lib_{CIDBOX_LIB_PATH};
+    cidbox::test::BoundDriver lib_{cidbox::test::realLibrary()};
 };
 
 struct Modems {

@@ -11,6 +11,7 @@
 #include "transcript_file.h"
 
 #include <cidbox_test/environment.h>
+#include <cidbox_test/paths.h>
 #include <cidbox_test/process.h>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,6 @@ namespace cidbox::modem {
 namespace {
 
 using namespace std::chrono_literals;
-using cidbox::test::Environment;
-using cidbox::test::Process;
-using cidbox::test::ProcessOptions;
 using testkit::FakeModem;
 using testkit::FakeModemConfig;
 using testkit::TempRuntimeDir;
@@ -73,8 +71,9 @@ TEST_P(TranscriptThroughLibrary, MonitorPrintsTheExpectedNumbersAndNoOther)
     ASSERT_TRUE(t) << error;
     TempRuntimeDir runtime;
     FakeModem modem(profileOf(*t));
-    Process monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
-                    Environment::current().set("CIDBOX_DEVICE", "modem:" + modem.path()));
+    test::Process monitor(
+        {test::cidboxCommand().string(), "monitor", "--json"},
+        test::Environment::current().set("CIDBOX_DEVICE", "modem:" + modem.path()));
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     for (const auto& c : t->chunks) {
         if (c.pauseBeforeMs > 0)
@@ -102,13 +101,13 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
 {
     TempRuntimeDir runtime;
     FakeModem modem;
-    ProcessOptions withDiagnostics;
+    test::ProcessOptions withDiagnostics;
     withDiagnostics.stderrToStdout = true;
-    Process monitor({CIDBOX_CLI_PATH, "monitor", "--json"},
-                    Environment::current()
-                        .set("CIDBOX_DEVICE", "modem:" + modem.path())
-                        .set("CIDBOX_DEBUG", "1"),
-                    withDiagnostics);
+    test::Process monitor({test::cidboxCommand().string(), "monitor", "--json"},
+                          test::Environment::current()
+                              .set("CIDBOX_DEVICE", "modem:" + modem.path())
+                              .set("CIDBOX_DEBUG", "1"),
+                          withDiagnostics);
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     modem.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 555");
     std::this_thread::sleep_for(200ms); // a pause inside the number, as a slow link makes

@@ -18,13 +18,13 @@ cidbox::test::ExitStatus Site::run(std::vector<std::string> args, std::string* e
 
 cidbox::test::Process Site::start(std::vector<std::string> args) const
 {
-    return env.start(cidbox::test::binDir() / "cidbox", std::move(args));
+    return env.start(cidbox::test::cidboxCommand(), std::move(args));
 }
 
 cidbox::test::Process Site::follow(const std::string& device, bool withTime)
 {
     env.set("CIDBOX_DEVICE", device);
-    std::vector<std::string> args = {(cidbox::test::realLibDir() / "libcidbox.so.1").string()};
+    std::vector<std::string> args = {cidbox::test::realLibrary().string()};
     if (withTime)
         args.push_back("--time");
     return env.start(cidbox::test::binDir() / "cidbox_mqtt_follow", args);

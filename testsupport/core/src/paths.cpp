@@ -14,6 +14,14 @@ std::filesystem::path realLibDir()
 {
     return CIDBOX_TEST_REAL_LIB_DIR;
 }
+std::filesystem::path realLibrary()
+{
+    return realLibDir() / "libcidbox.so.1";
+}
+std::filesystem::path cidboxCommand()
+{
+    return binDir() / "cidbox";
+}
 std::filesystem::path scriptedLibDir()
 {
     return CIDBOX_TEST_TESTLIB_DIR "/scripted";

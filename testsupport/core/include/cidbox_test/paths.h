@@ -9,6 +9,8 @@ namespace cidbox::test {
 
 std::filesystem::path binDir();         // build/bin: the programs and the cidbox command
 std::filesystem::path realLibDir();     // build/lib: our libcidbox.so.1
+std::filesystem::path realLibrary();    // build/lib/libcidbox.so.1: our driver itself
+std::filesystem::path cidboxCommand();  // build/bin/cidbox
 std::filesystem::path scriptedLibDir(); // build/testlib/scripted: the scripted stand-in
 // build/testlib/without-<function>: the stand-in lacking one function, e.g. "BX_Free".
 std::filesystem::path withoutLibDir(std::string_view function);
