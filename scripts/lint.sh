@@ -65,16 +65,47 @@ for e in json.load(open(sys.argv[1])): print(e["file"])' "$db" | sort -u |
       */tests/* | */bench/* | */fuzz/* | "$root"/testsupport/*)
         extra=(--checks=-clang-analyzer-*,-performance-*,-bugprone-reserved-identifier,-concurrency-mt-unsafe) ;;
     esac
+    local key=
+    if [ -n "$clean" ] && key=$(tidy_key "$1"); then
+      if [ -e "$clean/$key" ]; then
+        touch "$clean/$key" "$run/skipped-$key"
+        return 0
+      fi
+    else
+      key=
+    fi
     clang-tidy -p "$build" --quiet --warnings-as-errors='*' "${extra[@]}" \
-      --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/" "$1"
+      --header-filter="^$root/(boxlib|cli|driver|testsupport|tester|dial|lineview)/" "$1" || return 1
+    # Kept only if nothing it read changed while it ran.
+    if [ -n "$key" ] && [ "$(tidy_key "$1")" = "$key" ]; then touch "$clean/$key"; fi
   }
-  export -f tidy
-  export build root
+  tidy_key() { python3 scripts/tidy-key.py "$db" "$1" "$root $(declare -f tidy)"; }
+  # LINT_TIDY_CLEAN=1 (for re-runs by hand) keeps a clean result in the
+  # build folder, named by what clang-tidy read for the file
+  # (scripts/tidy-key.py: the preprocessed source with every header and
+  # comment, the compile command, these options, the .clang-tidy files,
+  # clang-tidy's version), and checks again only the files whose inputs have
+  # none; results no file of the run named are removed at its end. Naming
+  # costs about 0.5 CPU-s a file, so without it (as in CI, on a fresh clone)
+  # every file is checked and nothing is kept.
+  clean=
+  if [ "${LINT_TIDY_CLEAN:-0}" = 1 ]; then
+    clean=$(realpath "$build")/tidy-clean
+    mkdir -p "$clean"
+  fi
+  run=$(mktemp -d "${TMPDIR:-/tmp}/lint-tidy.XXXXXX")
+  trap 'rm -rf "$run"' EXIT
+  touch "$run/started"
+  export -f tidy tidy_key
+  export build root db clean run
   started=$SECONDS
   if ! printf '%s\0' "${files[@]}" | xargs -0 -r -n 1 -P "$jobs" bash -c 'tidy "$1"' tidy; then
     echo "lint: clang-tidy findings above" >&2
     status=1
   fi
-  echo "clang-tidy: ${#files[@]} files, $jobs jobs, $((SECONDS - started)) s"
+  skipped=$(find "$run" -name 'skipped-*' | wc -l)
+  if [ -n "$clean" ]; then find "$clean" -type f ! -newer "$run/started" -delete; fi
+  echo "clang-tidy: ${#files[@]} files ($skipped unchanged since a clean result), $jobs jobs," \
+    "$((SECONDS - started)) s"
 fi
 exit "$status"
