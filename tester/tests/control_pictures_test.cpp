@@ -38,7 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    "5"),
                     QStringLiteral("5\u24215")},
         PictureCase{"LineSeparator", QStringLiteral("1\u20282"), QStringLiteral("1\u24242")},
-        // Space and the Han characters are not control characters.
+        PictureCase{"RightToLeftOverride", QStringLiteral("\u202E123"),
+                    QStringLiteral("\uFFFD123")},
+        PictureCase{"IsolatesAndMarks", QStringLiteral("1\u20672\u200F3\u061C4\u2069"),
+                    QStringLiteral("1\uFFFD2\uFFFD3\uFFFD4\uFFFD")},
+        PictureCase{"EmbeddingsAndPop", QStringLiteral("\u202A1\u202B2\u202C\u202D"),
+                    QStringLiteral("\uFFFD1\uFFFD2\uFFFD\uFFFD")},
+        PictureCase{"C1Controls", QStringLiteral("5\u00856\u009F7"),
+                    QStringLiteral("5\uFFFD6\uFFFD7")},
+        // Space, the Han characters, letters of other scripts and the
+        // joiners are not control characters.
+        PictureCase{"HebrewLetterStays", QStringLiteral("\u05D012"), QStringLiteral("\u05D012")},
+        PictureCase{"ZeroWidthJoinerStays", QStringLiteral("1\u200D2"), QStringLiteral("1\u200D2")},
+        PictureCase{"NoBreakSpaceStays", QStringLiteral("1\u00A02"), QStringLiteral("1\u00A02")},
         PictureCase{"SpaceStays", QStringLiteral("1 2"), QStringLiteral("1 2")}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -10,11 +10,21 @@ namespace tester {
 
 namespace {
 
-// The C0 controls and DEL, and the two separators that also break a line.
+// The C1 controls and the bidirectional marks, embeddings, overrides and
+// isolates, which GB18030's four-byte codes reach: drawn, an override would
+// show the digits after it in another order ("123" as "321").
+bool rearrangesText(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The C0 controls and DEL, the two separators that also break a line, and
+// the characters above.
 bool isControl(QChar c)
 {
     return c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0x2028 ||
-           c.unicode() == 0x2029;
+           c.unicode() == 0x2029 || rearrangesText(c.unicode());
 }
 
 char16_t picture(char16_t c)
@@ -23,8 +33,13 @@ char16_t picture(char16_t c)
         return 0x2421; // ␡
     if (c == 0x2028 || c == 0x2029)
         return 0x2424; // ␤
+    if (rearrangesText(c))
+        return 0xFFFD; // no control picture exists for these
     return char16_t(0x2400 + c);
 }
+
+constexpr char16_t kLeftToRightOverride = 0x202D;
+constexpr char16_t kPopDirectionalFormatting = 0x202C;
 
 } // namespace
 
@@ -37,6 +52,12 @@ QString withControlPictures(const QString& text)
         if (isControl(c))
             c = QChar(picture(c.unicode()));
     return out;
+}
+
+QString drawnLine(const QString& text)
+{
+    return QChar(kLeftToRightOverride) + withControlPictures(text) +
+           QChar(kPopDirectionalFormatting);
 }
 
 QSize ControlPicturesDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -68,7 +89,7 @@ void ControlPicturesDelegate::initStyleOption(QStyleOptionViewItem* option,
     // From the line itself: the base class has already turned a line feed
     // into a line separator, which would start a second text line.
     if (option->features & QStyleOptionViewItem::HasDisplay)
-        option->text = withControlPictures(index.data(Qt::DisplayRole).toString());
+        option->text = drawnLine(index.data(Qt::DisplayRole).toString());
 }
 
 } // namespace tester

@@ -11,10 +11,18 @@ namespace tester {
 
 // `text` with each control character (U+0000 to U+001F, U+007F) replaced by
 // its Unicode control picture (U+2400 to U+241F, U+2421): "5␊6" for "5\n6";
-// the line and paragraph separators, which would break the row too, by ␤.
+// the line and paragraph separators, which would break the row too, by ␤;
+// the C1 controls and the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), which have no picture, by U+FFFD.
 QString withControlPictures(const QString& text);
 
-// Paints the items of a view with withControlPictures(); the items' own
+// What a row draws: withControlPictures(text) inside a left-to-right
+// override, so that every character shows in the order it came. Without it a
+// right-to-left letter inside a number (GB18030 reaches Hebrew and Arabic)
+// would make the digit groups after it show in reverse order.
+QString drawnLine(const QString& text);
+
+// Paints the items of a view with drawnLine(); the items' own
 // texts (what a copy or an assistive tool reads) stay as they are.
 //
 // Rows are one line of text in the view's one font, as in LBMsg: every row
