@@ -14,10 +14,26 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 // the rest of the number is laid out instead of showing: the C1 controls,
 // the line and paragraph separators and the bidirectional controls (an
 // override would show "123" as "321").
-bool rearrangesText(char32_t c)
+bool isLayoutControl(char32_t c)
 {
     return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The blocks of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana and
+// the others, their presentation forms and the historic ones): one such
+// letter before digit groups makes them show in reverse order ("א12 34" as
+// "34 12א"). No GB2312 character lies in them.
+bool isRightToLeft(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+           (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+bool rearrangesText(char32_t c)
+{
+    return isLayoutControl(c) || isRightToLeft(c);
 }
 
 // Each such character of iconv's UTF-8 made U+FFFD.

@@ -26,7 +26,8 @@ public:
     // skipped, so a broken number still shows what can be read. So does a
     // character that would rearrange the text around it rather than show
     // (a C1 control, a line or paragraph separator, a bidirectional
-    // control): the digits always show in the order the box sent them.
+    // control, a letter of a right-to-left script): the digits always show
+    // in the order the box sent them.
     std::string toUtf8(std::string_view bytes) const;
 
 private:

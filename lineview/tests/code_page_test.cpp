@@ -66,6 +66,37 @@ INSTANTIATE_TEST_SUITE_P(CodePageDecoder, FourByteCodes,
                                           "5\x81\x36\xA6\x35"
                                           "6",
                                           "5\uFFFD6"},
+                             // A right-to-left letter would swap the digit
+                             // groups after it.
+                             FourByteCase{"HebrewLetter",
+                                          "\x81\x30\xF9\x32"
+                                          "12 34",
+                                          "\uFFFD12 34"},
+                             FourByteCase{"ArabicLetter",
+                                          "12\x81\x31\x83\x39"
+                                          "34",
+                                          "12\uFFFD34"},
+                             FourByteCase{"ArabicIndicDigit",
+                                          "\x81\x31\x89\x37"
+                                          "5",
+                                          "\uFFFD5"},
+                             FourByteCase{"ArabicPresentationForm",
+                                          "\x84\x31\x89\x39"
+                                          "7",
+                                          "\uFFFD7"},
+                             FourByteCase{"HistoricRightToLeftScript",
+                                          "\x90\x31\xCF\x38"
+                                          "8",
+                                          "\uFFFD8"},
+                             FourByteCase{"FirstOfTheBlocks",
+                                          "\x81\x30\xF2\x38"
+                                          "1",
+                                          "\uFFFD1"},
+                             FourByteCase{"DevanagariAfterTheBlocksStays",
+                                          "\x81\x31\xCC\x38"
+                                          "1",
+                                          "\u0900"
+                                          "1"},
                              FourByteCase{"OtherCharacterStays",
                                           "\x94\x39\xFC\x36"
                                           "9",
