@@ -110,10 +110,13 @@ TEST(DebugCapture, BecomesATranscriptThatGivesTheSameNumbers)
                           withDiagnostics);
     ASSERT_TRUE(modem.waitCallerIdOn(20s));
     modem.send("RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 555");
+    // The pause starts once the first part has been read, so a late read on
+    // a loaded machine cannot shorten the pause the capture shows.
+    ASSERT_TRUE(monitor.waitForStdout("= 555", 60s)) << monitor.stdoutText();
     std::this_thread::sleep_for(200ms); // a pause inside the number, as a slow link makes
     modem.send("7005\r\nNAME = DOE\x01JOHN\r\n\r\nRING\r\n");
     modem.send("RING\r\n" + fixtures::hex(fixtures::mdmfCall("5551212")) + "\r\n");
-    ASSERT_TRUE(monitor.readLineWith("\"number\":\"5551212\"", 8s)) << monitor.stdoutText();
+    ASSERT_TRUE(monitor.readLineWith("\"number\":\"5551212\"", 60s)) << monitor.stdoutText();
 
     std::string capture = "# device: fake modem\n# source: this test's capture\n"
                           "# expect: 5557005\n# expect: 5551212\n";
