@@ -288,11 +288,14 @@ else
 fi
 
 # --- the programs from the menu, in windows -----------------------------------------------------
+# -noreset: without it the server resets each time its last client leaves,
+# and a program started during the reset cannot connect.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+pids+=($xvfb_pid)
 exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=:$(head -n1 "$work/display")
 prefix_id=io.github.cidbox_kit
 for prog in Test dial lineview; do
@@ -315,7 +318,11 @@ for prog in Test dial lineview; do
        grep -q "$installed_lib" "/proc/$pid/maps" 2>/dev/null; then shown=1; break; fi
     sleep 0.1
   done
-  [ -n "$shown" ] || cat "$work/$prog.log"
+  if [ -z "$shown" ]; then
+    cat "$work/$prog.log"
+    kill -0 $xvfb_pid 2>/dev/null || echo "the Xvfb on $display has exited:"
+    cat "$work/xvfb.log"
+  fi
   check "/usr/bin/$prog shows its window with /$lib/libcidbox.so.1 loaded" test -n "$shown"
   check "/usr/bin/$prog on the simulated box maps no ALSA, libsndfile, libmosquitto or OpenSSL" \
     bash -c "test -n '$shown' && ! grep -q -e libasound -e libsndfile -e libmosquitto -e libssl \

@@ -23,8 +23,10 @@ cleanup() {
 trap cleanup EXIT
 private_box "$work/box"
 
+# -noreset: a program started while the server resets after its last
+# client left cannot connect.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 # Each wait ends at its event; the bounds are for a loaded machine running

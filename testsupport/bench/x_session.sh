@@ -52,9 +52,11 @@ x_session_start() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   # Xvfb writes its display number to the pipe once it accepts clients. The
-  # pipe stays open: Xvfb may write to its standard output later.
+  # pipe stays open: Xvfb may write to its standard output later. -noreset:
+  # a client started while the server resets after its last client cannot
+  # connect.
   local display
-  exec {x_session_fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  exec {x_session_fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
   x_session_xvfb=$!
   if ! read -r -t 30 -u "$x_session_fd" display || [ -z "$display" ]; then
     echo "$name: Xvfb did not report a display within 30 s" >&2
