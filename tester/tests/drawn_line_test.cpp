@@ -60,5 +60,47 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"RightToLeftMarks", QStringLiteral("线0:12\u200F 34\u200F 56")}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct OverrideCase {
+    friend void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    QString line;
+    bool overridden;
+};
+
+class DrawnLineOverride : public ::testing::TestWithParam<OverrideCase> {};
+
+// The override is drawn only where the order could change: the row's face
+// has no glyph for it, and each row holding one makes Qt load a fallback
+// face for it. Without it the row is drawn as its pictures.
+TEST_P(DrawnLineOverride, WrapsOnlyLinesThatCouldShowOutOfOrder)
+{
+    const QString pictures = withControlPictures(GetParam().line);
+    const QString drawn = drawnLine(GetParam().line);
+    if (GetParam().overridden)
+        EXPECT_EQ(drawn, QChar(0x202D) + pictures + QChar(0x202C));
+    else
+        EXPECT_EQ(drawn, pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DrawnLineOverride,
+    ::testing::Values(
+        OverrideCase{"Number", QStringLiteral("线0:来电号码:0123456789"), false},
+        OverrideCase{"ErrorLine", QStringLiteral("线3CID:系统错误12:59:59 PM"), false},
+        OverrideCase{"StartLine", QStringLiteral("-------------------------------------"), false},
+        OverrideCase{"Empty", QString(), false},
+        // Controls become pictures or U+FFFD, which keep the order.
+        OverrideCase{"LineFeed", QStringLiteral("线0:来电号码:56\n78"), false},
+        OverrideCase{"RightToLeftOverrideControl", QStringLiteral("线0:\u202E123"), false},
+        OverrideCase{"HebrewLetter", QStringLiteral("线0:\u05D012 34"), true},
+        OverrideCase{"ArabicLetter", QStringLiteral("线0:12\u0627 34"), true},
+        OverrideCase{"ArabicIndicDigit", QStringLiteral("线0:\u0661"), true},
+        // Outside the basic plane: a Cypriot syllable and an Adlam letter
+        // (right to left), and a Han character of plane 2 (left to right).
+        OverrideCase{"CypriotSyllable", QStringLiteral("线0:12\U00010800 34"), true},
+        OverrideCase{"AdlamLetter", QStringLiteral("线0:\U0001E900 12"), true},
+        OverrideCase{"HanPlaneTwo", QStringLiteral("线0:\U00020000 12"), false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace tester::test

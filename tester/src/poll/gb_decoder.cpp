@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gb_decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -28,7 +29,7 @@ QString decodeAsciiOnly(const char* bytes, std::size_t size)
 
 } // namespace
 
-GbDecoder::GbDecoder() : cd_(iconv_open("UTF-8", kSourceCodeset)) {}
+GbDecoder::GbDecoder() = default;
 
 GbDecoder::~GbDecoder()
 {
@@ -38,6 +39,16 @@ GbDecoder::~GbDecoder()
 
 QString GbDecoder::decode(const char* bytes, std::size_t size)
 {
+    // GB18030's one-byte codes are ASCII's: a number of digits needs no
+    // converter, and iconv's GB18030 module (its code and tables) is loaded
+    // only for the first number that has a character beyond them.
+    if (std::all_of(bytes, bytes + size,
+                    [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return QString::fromLatin1(bytes, static_cast<qsizetype>(size));
+    if (!opened_) {
+        cd_ = iconv_open("UTF-8", kSourceCodeset);
+        opened_ = true;
+    }
     if (cd_ == kNoDescriptor)
         return decodeAsciiOnly(bytes, size);
 

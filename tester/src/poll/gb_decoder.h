@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Turns the box's number bytes (GB2312 code page) into text. glibc iconv
-// does the work; the descriptor is opened once and closed with the object.
+// does the work; the descriptor is opened at the first byte beyond ASCII and
+// closed with the object.
 #pragma once
 
 #include <QString>
@@ -23,7 +24,9 @@ public:
     QString decode(const char* bytes, std::size_t size);
 
 private:
-    iconv_t cd_;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+    bool opened_ = false;
 };
 
 } // namespace tester

@@ -41,6 +41,21 @@ char16_t picture(char16_t c)
 constexpr char16_t kLeftToRightOverride = 0x202D;
 constexpr char16_t kPopDirectionalFormatting = 0x202C;
 
+// A character that a left-to-right paragraph may show out of its order: a
+// right-to-left letter (and the digits after it), or an Arabic digit. Once
+// the controls are pictures, a line without one shows in its own order.
+bool mayShowOutOfOrder(char32_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString withControlPictures(const QString& text)
@@ -56,8 +71,15 @@ QString withControlPictures(const QString& text)
 
 QString drawnLine(const QString& text)
 {
-    return QChar(kLeftToRightOverride) + withControlPictures(text) +
-           QChar(kPopDirectionalFormatting);
+    QString line = withControlPictures(text);
+    // Only where it changes the order: the row's face has no glyph for the
+    // override, so each row with one makes Qt load a fallback face (a
+    // second font file) for an invisible character.
+    const QList<uint> codes = line.toUcs4();
+    if (std::none_of(codes.begin(), codes.end(),
+                     [](uint c) { return mayShowOutOfOrder(static_cast<char32_t>(c)); }))
+        return line;
+    return QChar(kLeftToRightOverride) + line + QChar(kPopDirectionalFormatting);
 }
 
 QSize ControlPicturesDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -16,10 +16,12 @@ namespace tester {
 // U+202A to U+202E, U+2066 to U+2069), which have no picture, by U+FFFD.
 QString withControlPictures(const QString& text);
 
-// What a row draws: withControlPictures(text) inside a left-to-right
-// override, so that every character shows in the order it came. Without it a
-// right-to-left letter inside a number (GB18030 reaches Hebrew and Arabic)
-// would make the digit groups after it show in reverse order.
+// What a row draws: withControlPictures(text), inside a left-to-right
+// override where it holds a right-to-left letter or an Arabic digit, so that
+// every character shows in the order it came. Without it a right-to-left
+// letter inside a number (GB18030 reaches Hebrew and Arabic) would make the
+// digit groups after it show in reverse order; a line without one already
+// shows in its order and is drawn as it is.
 QString drawnLine(const QString& text);
 
 // Paints the items of a view with drawnLine(); the items' own
