@@ -54,6 +54,7 @@ TFormDialog::TFormDialog(QWidget* parent) : ModalForm(parent)
     Label1 = new QLabel(Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(124, 16, 161, 97);
+    Label1->setTextFormat(Qt::PlainText); // a message is shown as it is
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setFont(songFont(15));

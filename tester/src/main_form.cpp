@@ -165,8 +165,10 @@ void TForm1::createControls()
     LBMsg->addLines(kInitialLines);
     Panel6->setFill(LBMsg);
 
-    Label3 = new QLabel(QStringLiteral("共0线"), client);
+    Label3 = new QLabel(client);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText); // before the text: no rich-text check
+    Label3->setText(QStringLiteral("共0线"));
     Label3->setFont(songFont(15));
     setColour(Label3, QPalette::WindowText, colours::red);
     Label3->move(12, 368);

@@ -8,8 +8,10 @@
 namespace tester {
 
 SkinButtonLabel::SkinButtonLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent), colour_(colours::windowText), activeColour_(colours::blue)
+    : QLabel(parent), colour_(colours::windowText), activeColour_(colours::blue)
 {
+    setTextFormat(Qt::PlainText); // before the text: no rich-text check
+    setText(text);
     setAlignment(Qt::AlignCenter);
     applyColour();
 }
