@@ -12,6 +12,7 @@ namespace {
 using cidbox::cli::troffText;
 
 struct Escape {
+    const char* name;
     const char* text;
     const char* troff;
 };
@@ -23,14 +24,17 @@ TEST_P(TroffText, PrintsTheTextLiterally)
     EXPECT_EQ(troffText(GetParam().text), GetParam().troff);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TroffText,
-                         ::testing::Values(Escape{"plain words", "plain words"},
-                                           Escape{"--count, caller-ID", "\\-\\-count, caller\\-ID"},
-                                           Escape{"a \\n in C", "a \\en in C"},
-                                           // A line that starts with . or ' would be a request.
-                                           Escape{".SH not a section", "\\&.SH not a section"},
-                                           Escape{"one\n'quoted\n.x", "one\n\\&'quoted\n\\&.x"},
-                                           Escape{"ends with a dot.", "ends with a dot."}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TroffText,
+    ::testing::Values(Escape{"PlainWords", "plain words", "plain words"},
+                      Escape{"Hyphens", "--count, caller-ID", "\\-\\-count, caller\\-ID"},
+                      Escape{"Backslash", "a \\n in C", "a \\en in C"},
+                      // A line that starts with . or ' would be a request.
+                      Escape{"DotFirst", ".SH not a section", "\\&.SH not a section"},
+                      Escape{"QuoteOrDotFirstOnLaterLines", "one\n'quoted\n.x",
+                             "one\n\\&'quoted\n\\&.x"},
+                      Escape{"DotLast", "ends with a dot.", "ends with a dot."}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ManPage, FillsTheFrameFromTheDeclaration)
 {
