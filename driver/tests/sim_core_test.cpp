@@ -4,6 +4,9 @@
 // poll. No reader may ever see a torn number, a number twice, or numbers
 // out of order.
 #include "sim/sim_box.h"
+
+#include "cidbox.h"
+
 #include "sim/sim_reader.h"
 
 #include <cidbox_test/temp_dir.h>
@@ -67,15 +70,16 @@ TEST_F(SimCore, ReadersNeverSeeATornDoubledOrReorderedNumber)
             auto box = open();
             SimReader reader(*box);
             std::map<std::pair<int, int>, int> last; // (line, writer) -> last sequence
-            char out[16];
+            char out[CIDBOX_BUFFER_SIZE];
             auto check = [&](int line) {
                 const int32_t n = reader.receive(static_cast<uint32_t>(line), out);
                 if (n <= 0)
                     return n == 0;
                 const std::string s(out, static_cast<size_t>(n));
                 int w = 0, seq = 0, again = 0;
-                if (n != 15 || std::sscanf(s.c_str(), "%1d%7d#%6d", &w, &seq, &again) != 3 ||
-                    seq % 1000000 != again || out[15] != '\0') {
+                if (n != CIDBOX_NUMBER_MAX ||
+                    std::sscanf(s.c_str(), "%1d%7d#%6d", &w, &seq, &again) != 3 ||
+                    seq % 1000000 != again || out[CIDBOX_NUMBER_MAX] != '\0') {
                     failures[r] = "torn: " + s;
                     return false;
                 }
@@ -119,7 +123,7 @@ TEST_F(SimCore, AReaderThatKeepsUpLosesNothing)
     auto writerBox = open();
     auto readerBox = open();
     SimReader reader(*readerBox);
-    char out[16];
+    char out[CIDBOX_BUFFER_SIZE];
     int got = 0;
     for (int i = 1; i <= 5000; ++i) {
         ASSERT_EQ(writerBox->placeCall(2, stamp(1, i), [](const std::string&) {}), Outcome::Ok);

@@ -21,6 +21,8 @@
 //                  (calls are lost then; no process may die)
 #include "sim/sim_box.h"
 
+#include "cidbox.h"
+
 #include <cidbox_test/bound_driver.h>
 
 #include <atomic>
@@ -121,7 +123,7 @@ int runReader(const Options& o, int stopFd, int out)
         bool any = false;
         const int32_t n = lib.getCount();
         for (int32_t line = 0; line < n; ++line) {
-            char buf[16];
+            char buf[CIDBOX_BUFFER_SIZE];
             const int32_t r = lib.receiveCID(line, buf);
             if (r < 0)
                 break;

@@ -10,6 +10,9 @@
 //
 //   audio_backend_bench [--seconds S] [--calls N] [--cpu-only]
 #include "audio_backend_impl.h"
+
+#include "cidbox.h"
+
 #include "audio_fixtures.h"
 #include "call_recordings.h"
 
@@ -88,7 +91,7 @@ std::vector<Latency> measureLatency(const std::string& dir, int calls)
         std::size_t next = 0;
         const auto until = start + std::chrono::duration<double>(scene.seconds + 2);
         while (next < numbers.size() && Clock::now() < until) {
-            char buf[16];
+            char buf[CIDBOX_BUFFER_SIZE];
             if (receive(0, buf) > 0) {
                 const auto at = std::chrono::duration<double>(Clock::now() - start).count();
                 while (next < numbers.size() && numbers[next] != buf) {
@@ -117,7 +120,7 @@ public:
     void init() override {}
     void setType(int32_t) override {}
     int32_t lineCount() override { return 16; }
-    int32_t receive(int32_t, char[16]) override { return 0; }
+    int32_t receive(int32_t, char[CIDBOX_BUFFER_SIZE]) override { return 0; }
     void release() override {}
 };
 
@@ -140,7 +143,7 @@ double measureCpu(const std::string& file, double seconds, Load load)
     const auto t0 = Clock::now();
     // A poll every 20 ms, as dial does.
     while (Clock::now() - t0 < std::chrono::duration<double>(seconds)) {
-        char buf[16];
+        char buf[CIDBOX_BUFFER_SIZE];
         for (int line = 0; line < b->lineCount(); ++line)
             b->receive(line, buf);
         std::this_thread::sleep_for(20ms);

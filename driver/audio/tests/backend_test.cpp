@@ -4,6 +4,9 @@
 // sources and their channels, only accepted messages, recovery of a source
 // that is missing, the queue of each line, the status file.
 #include "audio_backend_impl.h"
+
+#include "cidbox.h"
+
 #include "audio_fixtures.h"
 #include "audio_status.h"
 #include "stand_in_decoder.h"
@@ -70,7 +73,7 @@ protected:
         return cidbox::test::waitUntil(
             [&] {
                 for (int line = 0; line < b.lineCount(); ++line) {
-                    char buf[16];
+                    char buf[CIDBOX_BUFFER_SIZE];
                     while (b.receive(line, buf) > 0)
                         got[line].push_back(buf);
                 }
@@ -144,7 +147,7 @@ TEST_F(AudioBackendTest, FileIsHeardAtItsRealTimePace)
     const auto start = Clock::now();
     auto b = backend({fileSpec(path("call.wav"))});
     b->init();
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     std::string number;
     ASSERT_TRUE(cidbox::test::waitUntil(
         [&] {
@@ -208,7 +211,7 @@ TEST_F(AudioBackendTest, MissingSourceAnswersMinusOneAndIsOpenedWhenItAppears)
         auto b = backend({c.spec});
         b->init();
         ASSERT_EQ(b->lineCount(), c.lines);
-        char buf[16];
+        char buf[CIDBOX_BUFFER_SIZE];
         for (int line = 0; line < c.lines; ++line)
             EXPECT_EQ(b->receive(line, buf), -1);
         const std::string down = statusReport({c.spec}, path("run"));
@@ -283,7 +286,7 @@ TEST_F(AudioBackendTest, UnpluggedDeviceGivesItsQueueThenMinusOneAndComesBack)
     ASSERT_TRUE(cidbox::test::waitUntil([&] { return socket.reads >= 2; }, kPatience));
     socket.plugged = false;
     ASSERT_TRUE(cidbox::test::waitUntil([&] { return socket.failedOpens >= 1; }, kPatience));
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     ASSERT_EQ(b->receive(0, buf), 3);
     EXPECT_STREQ(buf, "601");
     EXPECT_EQ(b->receive(0, buf), -1);
@@ -333,7 +336,7 @@ TEST_F(AudioBackendTest, FilesThatAreNoRecordingAnswerMinusOneAndSayWhy)
         const SourceSpec spec = fileSpec(path(name));
         auto b = backend({spec});
         b->init();
-        char buf[16];
+        char buf[CIDBOX_BUFFER_SIZE];
         EXPECT_EQ(b->receive(0, buf), -1);
         const std::string report = statusReport({spec}, path("run"));
         EXPECT_NE(report.find(": down; line 0; last error: " + why), std::string::npos) << report;
@@ -354,7 +357,7 @@ TEST_F(AudioBackendTest, CaptureDevicesThatDoNotExistAnswerMinusOneBesideASource
         std::map<int, std::vector<std::string>> got;
         ASSERT_TRUE(collect(*b, got, [&] { return !got[2].empty(); }));
         EXPECT_EQ(got[2], std::vector<std::string>{"631"});
-        char buf[16];
+        char buf[CIDBOX_BUFFER_SIZE];
         EXPECT_EQ(b->receive(0, buf), -1);
         EXPECT_EQ(b->receive(1, buf), -1);
         const std::string report = statusReport(specs, path("run"));
@@ -382,7 +385,7 @@ TEST_F(AudioBackendTest, FileRemovedWhileItPlaysIsHeardToItsEndAndThenLookedFor)
     // What was opened plays on; once heard to its end the line is quiet.
     ASSERT_TRUE(collect(*b, got, [&] { return got[0].size() >= 2; }));
     EXPECT_EQ(got[0], (std::vector<std::string>{"641", "642"}));
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     ASSERT_TRUE(cidbox::test::waitUntil(
         [&] {
             return statusReport({fileSpec(path("gone.wav"))}, path("run")).find(": ended") !=
@@ -411,7 +414,7 @@ TEST_F(AudioBackendTest, LinesBeyondTheChannelsOfASourceAnswerMinusOne)
     ASSERT_EQ(b->lineCount(), 4);
     std::map<int, std::vector<std::string>> got;
     ASSERT_TRUE(collect(*b, got, [&] { return !got[0].empty() && !got[3].empty(); }));
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(b->receive(1, buf), 0);
     EXPECT_EQ(b->receive(2, buf), -1);
     EXPECT_EQ(got[3], std::vector<std::string>{"622"});
@@ -433,7 +436,7 @@ TEST_F(AudioBackendTest, UnreadNumbersKeepTheNewest32InOrder)
         [&] { return statusReport({spec}, path("run")).find("40 numbers") != std::string::npos; },
         kPatience));
     std::vector<std::string> got;
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     while (b->receive(0, buf) > 0)
         got.push_back(buf);
     std::vector<std::string> want;

@@ -227,7 +227,7 @@ TEST_F(AudioProcess, LibraryRecoversAMissingSourceAndUnloadsCleanly)
         kPatience, 5ms));
     ASSERT_EQ(n, 10);
     EXPECT_STREQ(buf, "8005550199");
-    for (std::size_t i = 16; i < sizeof buf; ++i)
+    for (std::size_t i = CIDBOX_BUFFER_SIZE; i < sizeof buf; ++i)
         EXPECT_EQ(buf[i], 0x55);
     // No BX_Free: unloading must stop the reader thread by itself.
     EXPECT_EQ(lib.close(), 0);

@@ -2,6 +2,9 @@
 // The whole backend (reader threads, serial set-up, queues, faults, status
 // file) against fake modems on pseudo-terminals.
 #include "cid_fixtures.h"
+
+#include "cidbox.h"
+
 #include "fake_modem.h"
 #include "modem_backend_impl.h"
 #include "serial_port.h"
@@ -53,7 +56,7 @@ constexpr auto kPatience = 5s; // generous for a loaded machine
 std::string nextNumber(Backend& b, int line, std::chrono::milliseconds patience = kPatience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     while (std::chrono::steady_clock::now() < deadline) {
         const int32_t n = b.receive(line, buf);
         if (n > 0)
@@ -66,7 +69,7 @@ std::string nextNumber(Backend& b, int line, std::chrono::milliseconds patience 
 bool waitAnswer(Backend& b, int line, int32_t want, std::chrono::milliseconds patience = kPatience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     while (std::chrono::steady_clock::now() < deadline) {
         if (b.receive(line, buf) == want)
             return true;
@@ -200,7 +203,7 @@ TEST_F(ModemBackendTest, TwoModemsAreLinesZeroAndOne)
     ASSERT_TRUE(second.waitCallerIdOn(kPatience));
     second.send("RING\r\nNMBR = 222\r\n");
     EXPECT_EQ(nextNumber(*box, 1), "222");
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(box->receive(0, buf), 0);
     first.send("RING\r\nNMBR = 111\r\n");
     EXPECT_EQ(nextNumber(*box, 0), "111");
@@ -223,9 +226,9 @@ TEST_F(ModemBackendTest, LongNumberKeepsFirst15AndNothingPastTheBuffer)
         n = box->receive(0, buf);
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_EQ(n, 15);
+    ASSERT_EQ(n, CIDBOX_NUMBER_MAX);
     EXPECT_EQ(std::string(buf), "123456789012345");
-    for (std::size_t i = 16; i < sizeof buf; ++i)
+    for (std::size_t i = CIDBOX_BUFFER_SIZE; i < sizeof buf; ++i)
         EXPECT_EQ(buf[i], 0x55) << "byte " << i;
 }
 
@@ -259,7 +262,7 @@ TEST_F(ModemBackendTest, MissingDeviceAnswersMinusOneWhileOthersGoOn)
 {
     FakeModem modem;
     auto box = start({linkPath("no-such-modem"), modem.path()});
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(box->receive(0, buf), -1); // known at once, no waiting
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     modem.send("RING\r\nNMBR = 5551212\r\n");
@@ -436,7 +439,7 @@ TEST_F(ModemBackendTest, BinaryNoiseBetweenCallsChangesNothing)
     EXPECT_EQ(nextNumber(*box, 0), "111");
     EXPECT_EQ(nextNumber(*box, 0), "222");
     std::this_thread::sleep_for(150ms);
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(box->receive(0, buf), 0);
 }
 
@@ -446,7 +449,7 @@ TEST_F(ModemBackendTest, SecondProgramOnTheSameModemIsRefused)
     auto box = start({modem.path()});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     auto other = start({modem.path()});
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(other->receive(0, buf), -1);
     EXPECT_EQ(box->receive(0, buf), 0);
 }
@@ -480,7 +483,7 @@ TEST_F(ModemBackendTest, ReleaseAndDestructionStopTheReaders)
     auto box = start({modem.path()});
     ASSERT_TRUE(modem.waitCallerIdOn(kPatience));
     box->release();
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     EXPECT_EQ(box->receive(0, buf), -1);
     box->init(); // a second start reopens and re-arms
     EXPECT_TRUE(modem.waitCallerIdOn(kPatience, 2));

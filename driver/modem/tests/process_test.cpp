@@ -286,9 +286,9 @@ TEST_F(ModemProcess, LibraryServesTwoModemsAndUnloadsCleanly)
         n = lib.receiveCID(1, buf);
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_EQ(n, 15);
+    ASSERT_EQ(n, CIDBOX_NUMBER_MAX);
     EXPECT_STREQ(buf, "008610123456789");
-    for (std::size_t i = 16; i < sizeof buf; ++i)
+    for (std::size_t i = CIDBOX_BUFFER_SIZE; i < sizeof buf; ++i)
         EXPECT_EQ(buf[i], 0x55);
     EXPECT_EQ(lib.receiveCID(0, buf), 0);
     // No BX_Free: unloading must stop the reader threads by itself.

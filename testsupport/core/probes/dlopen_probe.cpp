@@ -30,6 +30,8 @@
 // A call of a function the library lacks answers "missing BX_NAME"; an
 // unknown command answers "? COMMAND". LINE and N are decimal or 0x hex,
 // taken as 32 bits (4294967295 and -1 are the same argument).
+#include "cidbox.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +80,7 @@ void lateCalls()
         answer("late missing");
         return;
     }
-    char buf[16];
+    char buf[CIDBOX_BUFFER_SIZE];
     const int32_t c = count();
     const int32_t r = recv(0, buf);
     const int32_t f = release();
@@ -147,7 +149,7 @@ bool pass(IntFn count, RecvFn recv, bool& any)
 {
     const int32_t n = count();
     for (int32_t line = 0; line < n; ++line) {
-        char buf[16];
+        char buf[CIDBOX_BUFFER_SIZE];
         const int32_t r = recv(line, buf);
         if (r < 0) {
             std::printf("error %d\n", line);
@@ -211,7 +213,7 @@ std::string threads(const std::string& args)
     ts.reserve(static_cast<size_t>(n > 0 ? n : 0));
     for (int t = 0; t < n; ++t)
         ts.emplace_back([recv, m] {
-            char buf[16];
+            char buf[CIDBOX_BUFFER_SIZE];
             for (int k = 0; k < m; ++k)
                 recv(0, buf);
         });
