@@ -3,6 +3,7 @@
 #include "about.h"
 #include "application.h"
 #include "dialog.h"
+#include "early_start.h"
 #include "instance_lock.h"
 #include "main_form.h"
 
@@ -13,7 +14,10 @@
 
 int main(int argc, char** argv)
 {
+    tester::FontConfigLoader fontConfig; // while the display is connected
     tester::TestApplication app(argc, argv);
+    const tester::SessionBusConnector sessionBus; // while the window is built
+    fontConfig.wait();
     try {
         app.initialize();
         // The main window first, then the two boxes; all live to the end.
