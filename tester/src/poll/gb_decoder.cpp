@@ -79,13 +79,14 @@ QString GbDecoder::decode(const char* bytes, std::size_t size)
         for (std::size_t k = 0; k + 1 < sizeof kReplacement; ++k)
             *outPtr++ = kReplacement[k];
         outLeft -= sizeof kReplacement - 1;
-        if (errno == EILSEQ) { // skip the byte that cannot start a character
-            ++in;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        } else { // EINVAL: a character cut off at the end
-            break;
-        }
+        // EILSEQ: a byte that cannot start a character here. EINVAL: what is
+        // left may begin a character but is too short for one, as a lead
+        // byte and a digit are for a four-byte code. Either way only that
+        // byte is marked: the bytes behind it, digits above all, are read
+        // again on their own.
+        ++in;
+        --inLeft;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(outPtr - out.data()));
 }

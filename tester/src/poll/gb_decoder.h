@@ -19,7 +19,7 @@ public:
     GbDecoder& operator=(const GbDecoder&) = delete;
 
     // Bytes that do not form a character become U+FFFD, one per byte that
-    // cannot start one; a character cut off at the end becomes one U+FFFD.
+    // cannot start one there, also near the end: "12\xA1\x308" is "12\uFFFD08".
     // Never throws for bad input.
     QString decode(const char* bytes, std::size_t size);
 
