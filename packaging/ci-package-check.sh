@@ -46,7 +46,8 @@ else
   echo "FAIL: needs root or sudo to install packages; as root run: $0 $*"
   exit 1
 fi
-apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
+# -o DPkg::Lock::Timeout: another apt may hold dpkg's lock for a while; wait for it.
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
 for tool in dpkg-buildpackage lintian hardening-check Xvfb xdotool; do
   command -v $tool >/dev/null ||
     { echo "FAIL: $tool is not installed (scripts/setup-debian.sh installs it)"; exit 1; }

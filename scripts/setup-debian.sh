@@ -48,8 +48,11 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # Another apt (unattended upgrades on a fresh machine, another job) may hold
+  # dpkg's lock: wait for it instead of failing at once.
+  lock_wait=(-o DPkg::Lock::Timeout=600)
+  as_root apt-get "${lock_wait[@]}" update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get "${lock_wait[@]}" install -y -qq "${missing[@]}"
 fi
 
 have_locales=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
