@@ -150,6 +150,19 @@ TextExtent panel1Text(const QImage& window)
     return e;
 }
 
+// Whether column x of panel 1 shows the panel's light background from its top
+// bevel to its bottom one: a column the window has not painted yet (just
+// mapped, or just grown) shows the root window's dark pixels instead.
+bool panel1PaintedAt(const QImage& window, int x)
+{
+    const int top = window.height() - kStatusBarHeight + 2 + 1;
+    const int bottom = window.height() - 2;
+    for (int y = top; y <= bottom; ++y)
+        if (qGray(window.pixel(x, y)) < 128)
+            return false;
+    return true;
+}
+
 class ClockOnScreen : public WindowUseTest, public ::testing::WithParamInterface<ClockCase> {};
 
 // At the design width the clock's glyphs end inside panel 1, with a clear
@@ -192,12 +205,14 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     ASSERT_EQ(g->width, 358u);
     std::optional<QImage> design;
     TextExtent atDesign;
-    // The panel is painted by the time its text is on the accessibility bus;
-    // a second look makes sure.
+    // The text starts with spaces: the panel's first column is light once
+    // the window is painted.
     ASSERT_TRUE(waitUntil(
         [&] {
             design = windowShot(display(), *win, dir.path() / "design.png");
-            atDesign = design ? panel1Text(*design) : TextExtent{};
+            if (!design || !panel1PaintedAt(*design, kPanel1Left + 1))
+                return false;
+            atDesign = panel1Text(*design);
             return atDesign.right > 0;
         },
         kPatience));
@@ -209,8 +224,10 @@ TEST_P(ClockOnScreen, TextShowsWholeAtTheDesignSize)
     TextExtent atWide;
     ASSERT_TRUE(waitUntil(
         [&] {
+            // Under load the grown part may be shot before Test paints it;
+            // no clock text reaches the last column before the right bevel.
             const auto wide = windowShot(display(), *win, dir.path() / "wide.png");
-            if (!wide || wide->width() != 640)
+            if (!wide || wide->width() != 640 || !panel1PaintedAt(*wide, wide->width() - 3))
                 return false;
             atWide = panel1Text(*wide);
             return atWide.right > 0;
