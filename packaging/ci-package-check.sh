@@ -235,16 +235,19 @@ fi
 
 # cidbox monitor prints a call placed once it has opened the box (it sets
 # device type 4, which the box records with its process).
+# Each wait below ends at its event; its bound is for a loaded machine.
 env "${box_env[@]}" "$cidbox" monitor --count 1 >"$work/monitor.out" 2>&1 &
 monitor=$!
 pids+=($monitor)
-for _ in $(seq 300); do
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ] && kill -0 $monitor 2>/dev/null; do
   env "${box_env[@]}" "$cidbox" sim status 2>/dev/null | grep -q "set by process $monitor\$" && break
-  kill -0 $monitor 2>/dev/null || break
   sleep 0.1
 done
 env "${box_env[@]}" "$cidbox" sim call 1 075512345678 >/dev/null 2>&1 || fail "cidbox sim call 1 075512345678"
-for _ in $(seq 300); do kill -0 $monitor 2>/dev/null || break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ] && kill -0 $monitor 2>/dev/null; do sleep 0.1; done
+kill $monitor 2>/dev/null   # still running after the bound: the check fails below
 wait $monitor; monitor_rc=$?
 sed 's/^/  | /' "$work/monitor.out"
 check "cidbox monitor --count 1 printed the call on line 1 and ended" \
@@ -296,7 +299,9 @@ Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 >"$work/xvfb.log"
 xvfb_pid=$!
 pids+=($xvfb_pid)
 exec 3>&-
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+while [ ! -s "$work/display" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb started"; finish; }
 display=:$(head -n1 "$work/display")
 prefix_id=io.github.cidbox_kit
 for prog in Test dial lineview; do
@@ -313,8 +318,8 @@ for prog in Test dial lineview; do
   pid=$!
   pids+=($pid)
   shown=
-  for _ in $(seq 300); do
-    kill -0 $pid 2>/dev/null || break
+  deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ] && kill -0 $pid 2>/dev/null; do
     if [ -n "$(DISPLAY=$display xdotool search --onlyvisible --pid $pid 2>/dev/null)" ] &&
        grep -q "$installed_lib" "/proc/$pid/maps" 2>/dev/null; then shown=1; break; fi
     sleep 0.1
@@ -336,8 +341,8 @@ env "${box_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb CIDBOX_DEVICE="audio:
 pid=$!
 pids+=($pid)
 loaded=
-for _ in $(seq 300); do
-  kill -0 $pid 2>/dev/null || break
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ] && kill -0 $pid 2>/dev/null; do
   grep -q "/$lib/cidbox/cidbox-audio.so" "/proc/$pid/maps" 2>/dev/null && { loaded=1; break; }
   sleep 0.1
 done
