@@ -2,6 +2,7 @@
 #include "about.h"
 
 #include "cjk_fonts.h"
+#include "resource_image.h"
 #include "system_colours.h"
 
 namespace tester {
@@ -28,7 +29,7 @@ TFormAbout::TFormAbout(QWidget* parent) : ModalForm(parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 8, 65, 57);
     Image1->setScaledContents(true); // the 64 x 56 picture stretched to the control
-    Image1->setPixmap(QPixmap(QStringLiteral(":/tester/about.bmp")));
+    Image1->setPixmap(QPixmap::fromImage(resourceImage(QStringLiteral(":/tester/about.bmp"))));
 
     bsSkinButtonLabel31 = new SkinButtonLabel(QStringLiteral("测试程序"), bsSkinPanel2);
     bsSkinButtonLabel31->setObjectName(QStringLiteral("bsSkinButtonLabel31"));

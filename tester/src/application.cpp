@@ -2,11 +2,12 @@
 #include "application.h"
 
 #include "cjk_fonts.h"
+#include "resource_image.h"
+#include "windows_style.h"
 
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
-#include <QStyleFactory>
 
 #include <exception>
 
@@ -28,8 +29,8 @@ void TestApplication::initialize()
     // Lets Wayland desktops match the windows to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("io.github.cidbox_kit.Test"));
     QIcon icon;
-    icon.addFile(QStringLiteral(":/tester/mainicon-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/tester/mainicon-16.png"), QSize(16, 16));
+    icon.addPixmap(QPixmap::fromImage(resourceImage(QStringLiteral(":/tester/mainicon-32.png"))));
+    icon.addPixmap(QPixmap::fromImage(resourceImage(QStringLiteral(":/tester/mainicon-16.png"))));
     setWindowIcon(icon);
     // The menu bar stays in the window: no menu exported to the desktop, so
     // no session-bus connection and its thread at start-up.
@@ -37,7 +38,7 @@ void TestApplication::initialize()
     // The classic desktop look of the windows' design: plain bevels and
     // solid fills. Qt's default style stretches cached pixmaps over the tall
     // group box, which starts a pool of painting threads.
-    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    setStyle(WindowsStyle::create());
     installCjkFonts();
 }
 

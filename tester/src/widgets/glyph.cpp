@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "glyph.h"
 
+#include "resource_image.h"
+
 namespace tester {
 
 QImage glyphImage(const QImage& bitmap, int index, int count)
@@ -22,7 +24,7 @@ QImage glyphImage(const QImage& bitmap, int index, int count)
 
 Glyph loadGlyph(const QString& resource, int count)
 {
-    const QImage bitmap(resource);
+    const QImage bitmap = resourceImage(resource);
     return {QPixmap::fromImage(glyphImage(bitmap, 0, count)),
             QPixmap::fromImage(glyphImage(bitmap, 1, count))};
 }
