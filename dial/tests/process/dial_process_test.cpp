@@ -78,26 +78,39 @@ protected:
 
 TEST_F(DialProcessTest, WindowIsShownBeforeTheBoxIsTouched)
 {
-    // BX_Init takes two and a half seconds: a window shown only after set-up
-    // could not appear before BX_SetType.
-    Process dial = startDial("count 4\ndelay BX_Init 2500\n");
+    // BX_Init takes four seconds: a window shown and painted only after
+    // set-up could not be seen painted before BX_SetType.
+    Process dial = startDial("count 4\ndelay BX_Init 4000\n");
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const auto g = geometry(display(), win);
     ASSERT_TRUE(g);
     const auto shot = env().dir().file("start.png");
-    ASSERT_TRUE(screenshot(display(), shot));
-    EXPECT_EQ(env().log().count("BX_SetType"), 0u) << env().log().text();
-
-    // Painted already: the light-grey face and the white number field.
-    const QImage image(QString::fromStdString(shot.string()));
-    ASSERT_FALSE(image.isNull());
-    const auto at = [&](double fx, double fy) {
-        return image.pixelColor(g->x + static_cast<int>(fx * g->width),
-                                g->y + static_cast<int>(fy * g->height));
-    };
-    EXPECT_EQ(at(0.02, 0.05), QColor(192, 192, 192));
-    EXPECT_EQ(at((85 + 80) / 289.0, (37 + 6) / 88.0), QColor(Qt::white)) << "number field";
+    // Painted: the light-grey face and the white number field. A window just
+    // mapped may show its face a moment later, so look until it does.
+    QColor face, field;
+    std::size_t setTypesAtShot = 0;
+    const bool painted = waitUntil(
+        [&] {
+            if (!screenshot(display(), shot))
+                return false;
+            setTypesAtShot = env().log().count("BX_SetType");
+            const QImage image(QString::fromStdString(shot.string()));
+            if (image.isNull())
+                return false;
+            const auto at = [&](double fx, double fy) {
+                return image.pixelColor(g->x + static_cast<int>(fx * g->width),
+                                        g->y + static_cast<int>(fy * g->height));
+            };
+            face = at(0.02, 0.05);
+            field = at((85 + 80) / 289.0, (37 + 6) / 88.0);
+            return face == QColor(192, 192, 192) && field == QColor(Qt::white);
+        },
+        kPatience);
+    EXPECT_TRUE(painted) << "face " << face.name().toStdString() << ", number field "
+                         << field.name().toStdString();
+    EXPECT_EQ(setTypesAtShot, 0u) << "painted only after the box was set up\n"
+                                  << env().log().text();
 
     EXPECT_TRUE(env().log().waitForCount("BX_GetCount", 3, kPatience)) << env().log().text();
 }

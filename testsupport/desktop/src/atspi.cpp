@@ -192,6 +192,14 @@ Environment AtSpiSession::join(Environment env) const
     env.set("DBUS_SESSION_BUS_ADDRESS", address_);
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.unset("AT_SPI_BUS_ADDRESS");
+    // For a sanitizer build (a plain build ignores the option): Qt is built
+    // without frame pointers, so the fast unwinder stops at the first Qt
+    // frame. Qt's D-Bus thread, busy on this bus, may still be ending when the
+    // program exits; what it leaks then shows no frame that
+    // testsupport/lsan.supp could match unless the whole stack is taken.
+    const std::string asan = env.get("ASAN_OPTIONS").value_or("");
+    if (asan.find("fast_unwind_on_malloc=") == std::string::npos)
+        env.set("ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "fast_unwind_on_malloc=0");
     return env;
 }
 
