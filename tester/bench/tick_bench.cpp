@@ -122,6 +122,13 @@ int main(int argc, char** argv)
     while (!form1->Timer1->isActive() && up.elapsed() < 10000)
         settle();
     form1->Timer1->stop(); // the bench runs the ticks itself
+    // LBMsg has the keyboard focus, as when a user reads it with a screen
+    // reader: the focus notices of a tick go out too.
+    form1->activateWindow();
+    form1->LBMsg->setFocus();
+    up.restart();
+    while (!form1->LBMsg->hasFocus() && up.elapsed() < 10000)
+        settle();
     // The accessibility bus comes up in the background: wait for it where
     // the environment asks for it (tick.sh starts a listener first).
     if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
@@ -184,8 +191,10 @@ int main(int argc, char** argv)
         bare.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
     }
 
-    std::printf("16 numbers a tick into a list of 399 lines, %d rounds; accessibility %s\n", rounds,
-                QAccessible::isActive() ? "on" : "off");
+    std::printf("16 numbers a tick into a list of 399 lines, %d rounds; accessibility %s, "
+                "LBMsg %s the focus\n",
+                rounds, QAccessible::isActive() ? "on" : "off",
+                form1->LBMsg->hasFocus() ? "has" : "does not have");
     report("Test's Timer1Timer in its window", tick);
     report("the same, time on the CPU", tickCpu);
     report("Timer1Timer and the event processing after it", tickAndEvents);

@@ -150,15 +150,9 @@ void TForm1::createControls()
     LBMsg = new MessageList(Panel6);
     LBMsg->setObjectName(QStringLiteral("LBMsg"));
     LBMsg->setFrameShape(QFrame::NoFrame);
-    // Every line is one row of the same font: telling the view so keeps a
-    // tick that adds sixteen numbers to a full list cheap.
-    LBMsg->setUniformItemSizes(true);
     // A control character inside a number shows as its picture, so the
     // whole row reads; the line itself keeps the character.
     LBMsg->setItemDelegate(new ControlPicturesDelegate(LBMsg));
-    // A list box without a horizontal extent: a line wider than the list is
-    // cut at its edge, and the rows need not be measured across.
-    LBMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LBMsg->setAutoFillBackground(true);
     setColour(LBMsg, QPalette::Base, colours::scrollBar);
     setColour(LBMsg->viewport(), QPalette::Base, colours::scrollBar);

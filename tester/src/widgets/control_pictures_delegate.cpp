@@ -85,21 +85,28 @@ QString drawnLine(const QString& text)
 QSize ControlPicturesDelegate::sizeHint(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    constexpr auto kExtras = QStyleOptionViewItem::HasDecoration |
-                             QStyleOptionViewItem::HasCheckIndicator |
-                             QStyleOptionViewItem::WrapText;
-    if (item.features & kExtras)
+    // A row with an icon, a check box or wrapped text is measured as the
+    // base class measures it. Every other row is one line in the row's font,
+    // which is all this needs of the item: the view asks at every layout, and
+    // the full item option (the text with its pictures among it) is built
+    // only for painting.
+    if ((option.features & QStyleOptionViewItem::WrapText) ||
+        index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid())
         return QStyledItemDelegate::sizeHint(option, index);
-    if (rowHeight_ == 0 || heightFont_ != item.font) {
-        QStyleOptionViewItem sample = item;
+    QFont font = option.font;
+    if (const QVariant itemFont = index.data(Qt::FontRole); itemFont.isValid())
+        font = qvariant_cast<QFont>(itemFont).resolve(font);
+    if (rowHeight_ == 0 || heightFont_ != font) {
+        QStyleOptionViewItem sample = option;
+        sample.font = font;
+        sample.fontMetrics = QFontMetrics(font);
         sample.text = QStringLiteral("线0:来电号码:0123456789");
         sample.features |= QStyleOptionViewItem::HasDisplay;
-        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
-        rowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), item.widget)
-                         .height();
-        heightFont_ = item.font;
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        rowHeight_ =
+            style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), option.widget)
+                .height();
+        heightFont_ = font;
     }
     return {0, rowHeight_};
 }

@@ -2,8 +2,12 @@
 #include "message_list.h"
 
 #include <QAccessible>
+#include <QHoverEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStylePainter>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -72,6 +76,13 @@ MessageList::MessageList(QWidget* parent) : QListView(parent), lines_(new Messag
         return true;
     }();
     (void)installed;
+    // What UniformRows lays out: a list box's rows, one under the other, the
+    // vertical scroll bar counting rows, and no horizontal one: as in a list
+    // box without a horizontal extent, a line wider than the list is cut at
+    // its edge.
+    setUniformItemSizes(true);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setModel(lines_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,6 +112,268 @@ QRect MessageList::rowRect(int row) const
     return visualRect(lines_->index(row));
 }
 
+UniformRows MessageList::rows() const
+{
+    // A change of the lines or of the view's size asks for a layout later;
+    // whoever needs the rows now gets it done first (it is cheap).
+    const_cast<MessageList*>(this)->executeDelayedItemsLayout();
+    return {lines_->count(), rowHeight_, viewport()->height()};
+}
+
+void MessageList::doItemsLayout()
+{
+    // Instead of QListView's layout of every row: the row height, then the
+    // scroll bars and a repaint (QAbstractItemView's part of a layout).
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex sample = lines_->index(lines_->count() - 1);
+    const QAbstractItemDelegate* delegate = itemDelegateForIndex(sample);
+    rowHeight_ = delegate ? delegate->sizeHint(option, sample).height() : 0;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's lays out every row
+    QAbstractItemView::doItemsLayout();
+}
+
+void MessageList::updateGeometries()
+{
+    const UniformRows r{lines_->count(), rowHeight_, viewport()->height()};
+    horizontalScrollBar()->setRange(0, 0); // every row is as wide as the list
+    QScrollBar* bar = verticalScrollBar();
+    if (geometry().isEmpty() || r.count <= 0) {
+        bar->setRange(0, 0);
+    } else {
+        bar->setSingleStep(1);
+        bar->setPageStep(r.pageStep());
+        bar->setRange(0, r.lastTop());
+    }
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's reads its own layout
+    QAbstractItemView::updateGeometries();
+}
+
+QRect MessageList::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != lines_ || index.parent() != rootIndex() ||
+        index.column() != modelColumn() || isRowHidden(index.row()))
+        return {};
+    const UniformRows r = rows();
+    return {0, index.row() * r.rowHeight - verticalOffset(), viewport()->width(), r.rowHeight};
+}
+
+int MessageList::horizontalOffset() const
+{
+    return 0;
+}
+
+int MessageList::verticalOffset() const
+{
+    return verticalScrollBar()->value() * rowHeight_;
+}
+
+QModelIndex MessageList::indexAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    return indexOf(rows().rowAt(point.y() + verticalOffset()));
+}
+
+void MessageList::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    if (hint == EnsureVisible && viewport()->rect().contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    UniformRows::Place place = UniformRows::Place::EnsureVisible;
+    switch (hint) {
+    case PositionAtTop:
+        place = UniformRows::Place::AtTop;
+        break;
+    case PositionAtBottom:
+        place = UniformRows::Place::AtBottom;
+        break;
+    case PositionAtCenter:
+        place = UniformRows::Place::AtCenter;
+        break;
+    case EnsureVisible:
+        break;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(rows().scrollValueFor(index.row(), place, bar->value()));
+}
+
+QModelIndex MessageList::moveCursor(CursorAction action, Qt::KeyboardModifiers /*modifiers*/)
+{
+    const UniformRows r = rows();
+    if (r.count <= 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return indexOf(0);
+    const int row = current.row();
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        return indexOf(std::max(0, row - 1));
+    case MoveDown:
+    case MoveNext:
+        return indexOf(std::min(r.count - 1, row + 1));
+    case MovePageUp:
+        return indexOf(r.pageUp(row));
+    case MovePageDown:
+        return indexOf(r.pageDown(row));
+    case MoveHome:
+        return indexOf(0);
+    case MoveEnd:
+        return indexOf(r.count - 1);
+    case MoveLeft:
+    case MoveRight:
+        break; // one column: nothing to the side
+    }
+    return current;
+}
+
+void MessageList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    // The rows the rectangle (in viewport coordinates) reaches, as QListView
+    // selects them in a list: a click selects the row under it, a drag the
+    // rows from the one at its top to the one at its bottom.
+    const UniformRows r = rows();
+    const int offset = verticalOffset();
+    const int first = r.rowAt(rect.top() + offset);
+    const int last = r.rowAt(rect.bottom() + offset);
+    QItemSelection selection;
+    if (first >= 0 && last >= 0)
+        selection.select(indexOf(std::min(first, last)), indexOf(std::max(first, last)));
+    selectionModel()->select(selection, command);
+}
+
+QRegion MessageList::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect view = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        const QRect rect = visualRect(indexOf(range.top())) | visualRect(indexOf(range.bottom()));
+        if (view.intersects(rect))
+            region += rect;
+    }
+    return region;
+}
+
+void MessageList::paintEvent(QPaintEvent* event)
+{
+    // QListView's painting of a list, for the rows the exposed rectangle
+    // reaches (no drop indicator or rubber band: rows neither move nor are
+    // selected by dragging a band).
+    QAbstractItemDelegate* delegate = itemDelegate();
+    if (!delegate)
+        return;
+    const UniformRows r = rows();
+    if (r.rowHeight <= 0 || r.count <= 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QStylePainter painter(viewport());
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = (state & QStyle::State_Enabled) != 0;
+    const bool alternate = alternatingRowColors();
+    const QItemSelectionModel* selections = selectionModel();
+    const QRect exposed = event->rect();
+    const int offset = verticalOffset();
+    const int first = std::max(0, (exposed.top() + offset) / r.rowHeight);
+    const int last = std::min(r.count - 1, (exposed.bottom() + offset) / r.rowHeight);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = indexOf(row);
+        option.rect = QRect(0, row * r.rowHeight - offset, viewport()->width(), r.rowHeight);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            QPalette::ColorGroup group = QPalette::Normal;
+            if (!(lines_->flags(index) & Qt::ItemIsEnabled)) {
+                option.state &= ~QStyle::State_Enabled;
+                group = QPalette::Disabled;
+            }
+            option.palette.setCurrentColorGroup(group);
+        }
+        if (focus && current == index)
+            option.state |= QStyle::State_HasFocus;
+        option.state.setFlag(QStyle::State_MouseOver, index == hover_);
+        if (alternate) {
+            option.features.setFlag(QStyleOptionViewItem::Alternate, (row & 1) != 0);
+            const QStyle::State kept = option.state;
+            option.state &= ~QStyle::State_Selected;
+            painter.drawPrimitive(QStyle::PE_PanelItemViewRow, option);
+            option.state = kept;
+        }
+        delegate->paint(&painter, option, index);
+    }
+}
+
+bool MessageList::viewportEvent(QEvent* event)
+{
+    // The row under the pointer, for painting it hovered, from the hover
+    // events themselves (no query to the display).
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: {
+        const QModelIndex now = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        if (now != hover_) {
+            update(hover_);
+            hover_ = now;
+            update(hover_);
+        }
+        break;
+    }
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        update(hover_);
+        hover_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void MessageList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // The notices QListView gives, with the row as the child: every row shows.
+    if (QAccessible::isActive()) {
+        if (const QModelIndex row = selected.indexes().value(0); row.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(row.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        if (const QModelIndex row = deselected.indexes().value(0); row.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(row.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's notices are given above
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void MessageList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Scrolls it into view first. QListView's would also give the notice.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+    QAbstractItemView::currentChanged(current, previous);
+    // The focus moves to the new row only while the list has the keyboard
+    // focus: told otherwise, a screen reader would speak of a focus change
+    // elsewhere than where the user is.
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void MessageList::verticalScrollbarValueChanged(int /*value*/)
 {
     // The base class does two things here: it fetches more rows of a model
@@ -115,13 +388,18 @@ void MessageList::verticalScrollbarValueChanged(int /*value*/)
 
 void MessageList::scrollContentsBy(int dx, int dy)
 {
-    // A jump of a whole page or more (the emptied list back at its top)
-    // leaves no pixel in view to move: the rows are drawn anew either way.
-    if (std::abs(dy) >= viewport()->height() || std::abs(dx) >= viewport()->width()) {
+    // The scroll bar counts rows; the viewport moves by pixels. A jump of a
+    // whole page or more (the emptied list back at its top) leaves no pixel
+    // in view to move: the rows are drawn anew either way.
+    QListView::scrollContentsBy(0, 0); // its part that is not about rows: a
+                                       // scroll cancels the delayed one to a clicked row
+    const int pixels = dy * rowHeight_;
+    if (std::abs(pixels) >= viewport()->height() || std::abs(dx) >= viewport()->width()) {
         viewport()->update();
         return;
     }
-    QListView::scrollContentsBy(dx, dy);
+    scrollDirtyRegion(0, pixels);
+    viewport()->scroll(0, pixels);
 }
 
 } // namespace tester

@@ -2,9 +2,18 @@
 // The list box LBMsg: a list view over its own lines (MessageListModel),
 // with the few operations of a list box: the number of lines, a line's
 // text, append, empty, and select a line (which scrolls it into view).
+//
+// Its rows are laid out as a list box's (UniformRows): one height, as wide
+// as the list. QListView lays every row out again at each change of the
+// lines, also when lines are only added at the end, and it moves its scroll
+// bars in and out of the way there and then; here a change costs the same
+// for any number of lines, and the scroll bar shows or hides when Qt's
+// scroll area next looks at its range. It stays a QListView for everything
+// else, and for assistive tools it is one: a list with a "list item" a line.
 #pragma once
 
 #include "message_list_model.h"
+#include "uniform_rows.h"
 
 #include <QListView>
 #include <QStringList>
@@ -41,7 +50,24 @@ public:
     // Where the line at row is in the viewport (an empty rectangle outside the list).
     QRect rowRect(int row) const;
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
     // Qt looks up the pointer (a round trip to the display) at every scroll
     // to move the hover highlight under it; a tick that empties the list and
     // scrolls it back to the top would wait for that every time.
@@ -49,8 +75,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The rows as they are now, once any pending layout has been done.
+    UniformRows rows() const;
+    QModelIndex indexOf(int row) const { return lines_->index(row); }
+
     MessageListModel* lines_;
-    QTimer hoverCheck_; // runs the base class's pointer check once scrolling is over
+    int rowHeight_ = 0;           // measured at each layout, from the delegate
+    QPersistentModelIndex hover_; // the row under the pointer
+    QTimer hoverCheck_;           // runs the base class's pointer check once scrolling is over
 };
 
 } // namespace tester
