@@ -2,6 +2,7 @@
 #include "early_start.h"
 
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
@@ -10,17 +11,34 @@
 
 namespace tester {
 
-FontConfigLoader::FontConfigLoader() : thread_([] { FcInit(); }) {}
+FontLoader::FontLoader()
+    : thread_([ready = ready_.get_future()]() mutable {
+          FcInit();
+          if (ready.get())
+              QFontDatabase::families();
+      })
+{}
 
-FontConfigLoader::~FontConfigLoader()
+FontLoader::~FontLoader()
 {
     wait();
 }
 
-void FontConfigLoader::wait()
+void FontLoader::applicationReady()
 {
-    if (thread_.joinable())
-        thread_.join();
+    ready_.set_value(true);
+}
+
+void FontLoader::wait()
+{
+    if (!thread_.joinable())
+        return;
+    try {
+        ready_.set_value(false); // no application object: fontconfig only
+    } catch (const std::future_error&) {
+        // applicationReady() came first
+    }
+    thread_.join();
 }
 
 namespace {

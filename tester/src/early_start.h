@@ -1,29 +1,36 @@
 // SPDX-License-Identifier: MIT
 // Start-up work of Test that need not hold up its window: each part runs on
 // a thread of its own beside the application object's and the window's
-// construction, and is ready, or nearly, when Qt first asks for it.
+// construction, and is ready, or nearly, when Qt first asks for it. What
+// they fill is Qt's and fontconfig's own, safe from any thread; the window
+// asks for it as before and, where a part is not yet done, waits for it.
+// The threads read the environment (fontconfig, libdbus) while the main
+// thread only reads it too: nothing at start-up sets a variable.
 #pragma once
 
+#include <future>
 #include <thread>
 
 namespace tester {
 
-// fontconfig's set-up: reading its configuration (some seventy files) and
-// its font caches, the largest part of the first use of a font. Started on
-// a thread at once, it runs while the application object connects to the
-// display, which uses no font. fontconfig's set-up is safe from any thread,
-// but a second thread that finds it unfinished loads one of its own, so
-// wait() before the first font is used.
-class FontConfigLoader {
+// The fonts: fontconfig's set-up (its configuration, some seventy files, and
+// its font caches) from before the application object, which connects to
+// the display and uses no font meanwhile; then, once the application
+// object exists, Qt's font database, which lists every installed face.
+class FontLoader {
 public:
-    FontConfigLoader();
-    ~FontConfigLoader();
-    FontConfigLoader(const FontConfigLoader&) = delete;
-    FontConfigLoader& operator=(const FontConfigLoader&) = delete;
+    FontLoader(); // before the application object
+    ~FontLoader();
+    FontLoader(const FontLoader&) = delete;
+    FontLoader& operator=(const FontLoader&) = delete;
 
+    // The application object exists: Qt's font database is filled next.
+    void applicationReady();
+    // Before the application object ends.
     void wait();
 
 private:
+    std::promise<bool> ready_;
     std::thread thread_;
 };
 

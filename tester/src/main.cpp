@@ -9,15 +9,18 @@
 
 #include "box.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 #include <memory>
 
 int main(int argc, char** argv)
 {
-    tester::FontConfigLoader fontConfig; // while the display is connected
+    tester::FontLoader fonts; // while the display is connected
     tester::TestApplication app(argc, argv);
+    fonts.applicationReady();
+    const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
     const tester::SessionBusConnector sessionBus; // while the window is built
-    fontConfig.wait();
     try {
         app.initialize();
         // The main window first, then the two boxes; all live to the end.
@@ -25,12 +28,13 @@ int main(int argc, char** argv)
             std::make_unique<tester::TForm1>(std::make_unique<tester::LibraryBox>(),
                                              std::make_unique<tester::SessionInstanceLock>());
         tester::Form1 = form1.get();
+        // The window shows at once; the boxes, hidden until used, are built
+        // before the message loop runs FormShow, which may show one.
+        form1->show();
         auto formDialog = std::make_unique<tester::TFormDialog>();
         tester::FormDialog = formDialog.get();
         auto formAbout = std::make_unique<tester::TFormAbout>();
         tester::FormAbout = formAbout.get();
-
-        form1->show(); // FormShow follows from the message loop
         app.exec();
     } catch (const std::exception& error) {
         app.showException(QString::fromUtf8(error.what()));
