@@ -5,9 +5,12 @@
 
 #include "sim/sim_layout.h"
 
+#include <cidbox_test/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -298,13 +301,16 @@ TEST_F(SimLibrary, FollowsAStateFileMadeAnew)
     probe->ask("count");
     ASSERT_EQ(::unlink(box.statePath().c_str()), 0);
     call(3, "777"); // makes a new state file
-    // The library looks for a new file at most once a second, in BX_GetCount.
+    // The library looks for a new file at most once a second, in BX_GetCount;
+    // the bound is for a loaded machine.
     std::string got;
-    for (int i = 0; i < 40 && got != "3 777\\x00"; ++i) {
-        ::usleep(100'000);
-        probe->ask("count");
-        got = probe->ask("recv 3");
-    }
+    waitUntil(
+        [&] {
+            probe->ask("count");
+            got = probe->ask("recv 3");
+            return got == "3 777\\x00";
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100));
     EXPECT_EQ(got, "3 777\\x00");
 }
 

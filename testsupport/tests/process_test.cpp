@@ -5,9 +5,11 @@
 #include <cidbox_test/process.h>
 #include <cidbox_test/program_env.h>
 #include <cidbox_test/temp_dir.h>
+#include <cidbox_test/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,10 +98,9 @@ TEST(Process, DestructorKillsTheChildAndItsChildren)
         EXPECT_TRUE(alive(grandchild));
     }
     EXPECT_FALSE(alive(pid));
-    // The grandchild is not ours to reap; it only has to be gone.
-    for (int i = 0; i < 200 && alive(grandchild); ++i)
-        ::usleep(10000);
-    EXPECT_FALSE(alive(grandchild));
+    // The grandchild is not ours to reap; it only has to be gone. The bound
+    // is for a loaded machine: the wait ends when it is.
+    EXPECT_TRUE(waitUntil([&] { return !alive(grandchild); }, std::chrono::seconds(30)));
 }
 
 TEST(Process, ThrowsWhenTheProgramCannotStart)
