@@ -12,8 +12,9 @@
 namespace tester {
 
 FontLoader::FontLoader()
-    : thread_([ready = ready_.get_future()]() mutable {
+    : thread_([this, ready = ready_.get_future()]() mutable {
           FcInit();
+          configured_.set_value();
           if (ready.get())
               QFontDatabase::families();
       })
@@ -27,6 +28,7 @@ FontLoader::~FontLoader()
 void FontLoader::applicationReady()
 {
     ready_.set_value(true);
+    configuredFuture_.wait();
 }
 
 void FontLoader::wait()

@@ -25,12 +25,16 @@ public:
     FontLoader& operator=(const FontLoader&) = delete;
 
     // The application object exists: Qt's font database is filled next.
+    // Returns once fontconfig is set up: a thread that used it before then
+    // would set up a second one of its own.
     void applicationReady();
     // Before the application object ends.
     void wait();
 
 private:
     std::promise<bool> ready_;
+    std::promise<void> configured_;
+    std::future<void> configuredFuture_ = configured_.get_future();
     std::thread thread_;
 };
 
