@@ -60,7 +60,7 @@ DialWindow::DialWindow(DialBox& box)
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       logic_(box, *this)
 {
-    setWindowTitle(gb2312_.decode(text::kCaption));
+    setWindowTitle(gb_.decode(text::kCaption));
     setWindowIcon(QIcon(QStringLiteral(":/dial/idi_dial-32.png")));
     setFont(dialogFont());
     QPalette lightGrey = palette();
@@ -72,11 +72,11 @@ DialWindow::DialWindow(DialBox& box)
     const DialogUnits du(font());
     setFixedSize(du.rect(0, 0, 289, 88).size());
 
-    count_ = new QLabel(gb2312_.decode(text::kCountInitial), this);
+    count_ = new QLabel(gb_.decode(text::kCountInitial), this);
     count_->setObjectName(QStringLiteral("IDC_COUNT"));
     count_->setGeometry(du.rect(201, 36, 46, 10));
 
-    auto* fieldCaption = new QLabel(gb2312_.decode(text::kFieldCaption), this);
+    auto* fieldCaption = new QLabel(gb_.decode(text::kFieldCaption), this);
     fieldCaption->setObjectName(QStringLiteral("IDC_STATIC"));
     fieldCaption->setGeometry(du.rect(21, 39, 46, 10));
 
@@ -107,9 +107,9 @@ void DialWindow::showAndPaint()
 void DialWindow::setDlgItemText(int controlId, const char* text)
 {
     if (controlId == IDC_COUNT)
-        count_->setText(gb2312_.decode(text));
+        count_->setText(gb_.decode(text));
     else if (controlId == IDC_NUMBER) {
-        number_->setText(gb2312_.decode(text));
+        number_->setText(gb_.decode(text));
         number_->setCursorPosition(0); // a long text shows from its start
     }
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "dial_logic.h"
-#include "gb2312.h"
+#include "gb_decoder.h"
 
 #include <QBasicTimer>
 #include <QWidget>
@@ -35,7 +35,7 @@ protected:
 
 private:
     DialLogic logic_;
-    Gb2312Decoder gb2312_;
+    GbDecoder gb_;
     QBasicTimer pollTimer_; // IDT_POLL
     QLabel* count_;         // IDC_COUNT
     QLineEdit* number_;     // IDC_NUMBER
