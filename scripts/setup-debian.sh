@@ -29,7 +29,7 @@ packages=(
   clang-format clang-tidy
 )
 
-locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312)
+locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 zh_CN.GB2312 zh_CN.GB18030)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
