@@ -7,17 +7,17 @@ namespace cidbox::sim {
 
 SimReader::SimReader(SimBox& box) : box_(&box)
 {
-    State& s = box_->state();
-    if (resync())
-        for (int i = 0; i < kMaxLines; ++i)
-            pos_[i] = load(s.lines[i].head);
+    resync();
 }
 
 void SimReader::rebind(SimBox& box)
 {
+    remember(boxId_);
     box_ = &box;
     config_ = 0;
     boxId_ = 0;
+    for (auto& p : pos_)
+        p = 0;
     resync();
 }
 
@@ -32,15 +32,60 @@ bool SimReader::resync()
     if (!validLineCount(configLines(c)))
         return false;
     const uint64_t id = load(s.header.boxId);
+    if (id != boxId_)
+        adopt(s, id);
     for (int i = 0; i < kMaxLines; ++i) {
         const uint64_t base = load(s.lines[i].base);
-        if (id != boxId_ || pos_[i] < base)
+        if (pos_[i] < base)
             pos_[i] = base;
     }
-    boxId_ = id;
     config_ = c;
     lines_ = configLines(c);
     return true;
+}
+
+// Positions for another box identity: a reset, damage, or damage undone.
+// A position never goes back while its line's counter has not: a counter
+// below it means a new box (a reset), read from its start. An identity
+// left before resumes where it stood then.
+void SimReader::adopt(State& s, uint64_t id)
+{
+    uint64_t resume[kMaxLines] = {};
+    for (const Left& l : left_)
+        if (l.boxId == id)
+            std::memcpy(resume, l.pos, sizeof resume);
+    remember(boxId_);
+    for (int i = 0; i < kMaxLines; ++i) {
+        const uint64_t head = load(s.lines[i].head);
+        if (fromHead_) {
+            pos_[i] = head;
+            continue;
+        }
+        if (head < pos_[i])
+            pos_[i] = 0;
+        if (resume[i] > pos_[i])
+            pos_[i] = resume[i];
+    }
+    fromHead_ = false;
+    boxId_ = id;
+}
+
+void SimReader::remember(uint64_t id)
+{
+    if (id == 0)
+        return;
+    Left* slot = &left_[nextLeft_];
+    bool known = false;
+    for (Left& l : left_)
+        if (l.boxId == id) {
+            slot = &l;
+            known = true;
+        }
+    if (!known)
+        nextLeft_ = (nextLeft_ + 1) % kRemembered;
+    slot->boxId = id;
+    for (int i = 0; i < kMaxLines; ++i)
+        slot->pos[i] = pos_[i];
 }
 
 uint32_t SimReader::lineCount()

@@ -17,6 +17,9 @@
 //                  BX_Free over and over (calls are lost then, nothing else)
 //   --corrupt      a process writes random bytes into the state file all
 //                  the while (calls are lost then, none may be wrong)
+//   --corrupt-at A:B  the same, each write starting at a byte from A to B-1
+//                  (e.g. the box identity's, whose damage alone resets
+//                  nothing)
 //   --cut          a process cuts the state file short all the while
 //                  (calls are lost then; no process may die)
 #include "sim/sim_box.h"
@@ -25,6 +28,7 @@
 
 #include <cidbox_test/bound_driver.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +59,8 @@ struct Options {
     int paceUs = 200;
     bool churn = false;
     bool corrupt = false;
+    size_t corruptFrom = 0;
+    size_t corruptTo = cidbox::sim::kFileSize; // where the saboteur's writes start
     bool cut = false;
 };
 
@@ -190,7 +196,7 @@ int runWriter(const Options& o, int w)
 }
 
 // Damages the state file until killed: random bytes, or cutting it short.
-[[noreturn]] void runSaboteur(const std::string& path, bool cut)
+[[noreturn]] void runSaboteur(const std::string& path, bool cut, size_t from, size_t to)
 {
     std::mt19937_64 rng(std::random_device{}());
     for (;;) {
@@ -202,9 +208,10 @@ int runWriter(const Options& o, int w)
                 unsigned char bytes[8];
                 for (auto& b : bytes)
                     b = static_cast<unsigned char>(rng());
-                const size_t n = 1 + rng() % sizeof bytes;
-                (void)!::pwrite(fd, bytes, n,
-                                static_cast<off_t>(rng() % (cidbox::sim::kFileSize - n)));
+                const size_t at = from + rng() % (to - from);
+                const size_t n =
+                    std::min<size_t>(1 + rng() % sizeof bytes, cidbox::sim::kFileSize - at);
+                (void)!::pwrite(fd, bytes, n, static_cast<off_t>(at));
             }
             ::close(fd);
         }
@@ -225,6 +232,14 @@ bool parseArgs(int argc, char** argv, Options& o)
             into = std::atoi(argv[++i]);
             return into >= 0;
         };
+        auto range = [&](size_t& from, size_t& to) {
+            unsigned long a0 = 0, b0 = 0;
+            if (i + 1 >= argc || std::sscanf(argv[++i], "%lu:%lu", &a0, &b0) != 2)
+                return false;
+            from = a0;
+            to = b0;
+            return from < to && to <= cidbox::sim::kFileSize;
+        };
         int lines = 0;
         if (a == "--writers"   ? !value(o.writers)
             : a == "--readers" ? !value(o.readers)
@@ -233,10 +248,11 @@ bool parseArgs(int argc, char** argv, Options& o)
             : a == "--pace-us" ? !value(o.paceUs)
             : a == "--lines"
                 ? (!value(lines) || !cidbox::sim::validLineCount(static_cast<unsigned>(lines)))
-            : a == "--churn"   ? !(o.churn = true)
-            : a == "--corrupt" ? !(o.corrupt = true)
-            : a == "--cut"     ? !(o.cut = true)
-                               : true)
+            : a == "--churn"      ? !(o.churn = true)
+            : a == "--corrupt"    ? !(o.corrupt = true)
+            : a == "--corrupt-at" ? !(o.corrupt = true) || !range(o.corruptFrom, o.corruptTo)
+            : a == "--cut"        ? !(o.cut = true)
+                                  : true)
             return false;
         if (lines != 0)
             o.lines = static_cast<unsigned>(lines);
@@ -250,9 +266,11 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parseArgs(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: cidbox_sim_stress LIBRARY [--writers W] [--readers R] [--threads T] "
-                     "[--lines L] [--calls N] [--pace-us U] [--churn] [--corrupt] [--cut]\n");
+        std::fprintf(
+            stderr,
+            "usage: cidbox_sim_stress LIBRARY [--writers W] [--readers R] [--threads T] "
+            "[--lines L] [--calls N] [--pace-us U] [--churn] [--corrupt] [--corrupt-at A:B] "
+            "[--cut]\n");
         return 2;
     }
     std::string path;
@@ -302,7 +320,7 @@ int main(int argc, char** argv)
     if (o.corrupt || o.cut) {
         saboteur = ::fork();
         if (saboteur == 0)
-            runSaboteur(path, o.cut);
+            runSaboteur(path, o.cut, o.corruptFrom, o.corruptTo);
     }
     std::vector<pid_t> writers;
     for (int w = 1; w <= o.writers; ++w) {

@@ -18,8 +18,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -397,6 +399,189 @@ TEST(StateFile, RandomBytesWrittenWhileReadersPollGiveNoWrongNumber)
     EXPECT_NE(r.out.find("duplicated 0, torn or wrong 0, out of order 0"), std::string::npos)
         << r.out;
 }
+
+// Bytes written over the box identity alone reset nothing: the identity
+// changes, and at times changes back, while programs poll.
+TEST(StateFile, RandomBytesOverTheBoxIdentityGiveNoCallTwice)
+{
+    BoxEnv box;
+    const std::string at = std::to_string(offsetof(cidbox::sim::Header, config)) + ":" +
+                           std::to_string(offsetof(cidbox::sim::Header, typeInfo));
+    auto r =
+        box.stress({"--writers", "3", "--readers", "3", "--calls", "3000", "--corrupt-at", at});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("duplicated 0, torn or wrong 0, out of order 0"), std::string::npos)
+        << r.out;
+}
+
+// ---- damage between polls: calls may be lost, never given twice or out of order
+
+// One step of a damage case: a call placed, the box asked, bytes written
+// into the state file, or the bytes of the last write put back (the same
+// bytes written twice by whatever damages the file).
+struct Step {
+    enum Kind { Call, Poll, Ask, Poke, Undo } kind;
+    int line = 0;
+    std::string text; // Call: the number; Poke: the bytes
+    size_t offset = 0;
+};
+
+Step callOn(int line, const char* number)
+{
+    return {Step::Call, line, number, 0};
+}
+Step poll()
+{
+    return {Step::Poll, 0, {}, 0};
+}
+// Only this line is asked: the others are not read until a later poll.
+Step ask(int line)
+{
+    return {Step::Ask, line, {}, 0};
+}
+Step poke(size_t offset, std::string bytes)
+{
+    return {Step::Poke, 0, std::move(bytes), offset};
+}
+Step undo()
+{
+    return {Step::Undo, 0, {}, 0};
+}
+
+constexpr size_t kBoxIdAt = offsetof(cidbox::sim::Header, boxId);
+constexpr size_t kEpochAt = offsetof(cidbox::sim::Header, config) + 4;
+size_t headAt(int line)
+{
+    return sizeof(cidbox::sim::Header) +
+           static_cast<size_t>(line) * sizeof(cidbox::sim::LineState) +
+           offsetof(cidbox::sim::LineState, head);
+}
+std::string word(uint64_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+struct DamageCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> mustGet; // "LINE NUMBER": placed once the damage is over
+};
+
+const DamageCase kDamageBetweenPolls[] = {
+    // One write over the end of the config word and the identity: the
+    // program sees the change at BX_GetCount.
+    {"IdentityChangedAndBack",
+     {callOn(0, "101"), callOn(0, "102"), poll(),
+      poke(kEpochAt, "\\x5a\\x5a\\x5a\\x5a\\x5a\\x5a\\x5a\\x5a"), poll(), undo(), poll(),
+      callOn(0, "103"), poll()},
+     {"0 103"}},
+    {"IdentityChangedCallsUnderBothAndBack",
+     {callOn(0, "101"), poll(), poke(kBoxIdAt, "\x01\x02\x03"), callOn(0, "201"), poll(), undo(),
+      callOn(0, "102"), poll()},
+     {"0 201", "0 102"}},
+    // 102 was placed under the first identity and not read when it changed:
+    // given after 201 it would come out of order.
+    {"UnreadCallWhenTheIdentityChangedAndBack",
+     {callOn(0, "101"), poll(), callOn(0, "102"), poke(kBoxIdAt + 7, "\x33"), callOn(0, "201"),
+      poll(), undo(), poll(), callOn(0, "103"), poll()},
+     {"0 201", "0 103"}},
+    {"IdentityChangedThenChangedAgain",
+     {callOn(1, "101"), poll(), poke(kBoxIdAt + 2, "\x44"), callOn(1, "201"), poll(),
+      poke(kBoxIdAt + 3, "\x55"), callOn(1, "301"), poll(), callOn(1, "302"), poll()},
+     {"1 201", "1 301", "1 302"}},
+    // Counters that go back look like a new box; the identity coming back
+    // must not give the line's calls again.
+    {"CounterLoweredThenIdentityBack",
+     {callOn(0, "101"), callOn(0, "102"), callOn(0, "103"), poll(), poke(headAt(0), word(1)),
+      poke(kBoxIdAt + 1, "\x66"), poll(), undo(), poll(), callOn(0, "104"), callOn(0, "105"),
+      callOn(0, "106"), poll()},
+     {"0 106"}},
+    {"CounterLoweredOnALineNotAskedThenIdentityBack",
+     {callOn(1, "101"), callOn(1, "102"), callOn(1, "103"), poll(), poke(headAt(1), word(1)),
+      poke(kBoxIdAt + 4, "\\x77"), callOn(0, "201"), ask(0), undo(), poll(), callOn(1, "104"),
+      callOn(1, "105"), callOn(1, "106"), poll()},
+     {"0 201", "1 106"}},
+    {"EpochChanged",
+     {callOn(2, "101"), poll(), poke(kEpochAt, "\x12\x34"), callOn(2, "102"), poll()},
+     {"2 101", "2 102"}},
+};
+
+class DamageBetweenPolls : public ::testing::TestWithParam<DamageCase> {
+protected:
+    BoxEnv box;
+};
+
+TEST_P(DamageBetweenPolls, LosesCallsButNeverRepeatsOrReordersOne)
+{
+    auto probe = box.probe();
+    ASSERT_EQ(probe->ask("init"), "0");
+    ASSERT_EQ(probe->ask("count"), "4");
+    const std::string path = box.statePath();
+    std::vector<std::pair<size_t, std::string>> poked; // offset, the bytes written over
+    std::map<std::string, size_t> placed;              // "LINE NUMBER" -> order placed
+    std::vector<std::string> got;
+    for (const Step& step : GetParam().steps) {
+        switch (step.kind) {
+        case Step::Call: {
+            const auto r = box.cidbox({"sim", "call", std::to_string(step.line), step.text});
+            ASSERT_EQ(r.status, 0) << r.err;
+            placed.emplace(std::to_string(step.line) + " " + step.text, placed.size());
+            break;
+        }
+        case Step::Poll:
+            for (const auto& l : probe->drain())
+                got.push_back(l);
+            break;
+        case Step::Ask: {
+            const std::string r = probe->ask("recv " + std::to_string(step.line));
+            const size_t sp = r.find(' ');
+            if (sp != std::string::npos)
+                got.push_back(std::to_string(step.line) + " " +
+                              r.substr(sp + 1, r.find('\\') - sp - 1));
+            break;
+        }
+        case Step::Poke: {
+            const std::string before = readFile(path).substr(step.offset, step.text.size());
+            poked.emplace_back(step.offset, before);
+            const cidbox::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+            ASSERT_EQ(::pwrite(fd.get(), step.text.data(), step.text.size(),
+                               static_cast<off_t>(step.offset)),
+                      static_cast<ssize_t>(step.text.size()));
+            break;
+        }
+        case Step::Undo: {
+            ASSERT_FALSE(poked.empty());
+            const auto [offset, before] = poked.back();
+            poked.pop_back();
+            const cidbox::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+            ASSERT_EQ(::pwrite(fd.get(), before.data(), before.size(), static_cast<off_t>(offset)),
+                      static_cast<ssize_t>(before.size()));
+            break;
+        }
+        }
+    }
+    std::string all;
+    for (const auto& g : got)
+        all += g + "; ";
+    // Every number given was placed on its line, once, after every one its
+    // line gave before it.
+    std::map<char, size_t> lastOnLine;
+    std::set<std::string> seen;
+    for (const auto& g : got) {
+        const auto at = placed.find(g);
+        ASSERT_NE(at, placed.end()) << g << " was never placed: " << all;
+        EXPECT_TRUE(seen.insert(g).second) << g << " given twice: " << all;
+        const auto before = lastOnLine.find(g[0]);
+        EXPECT_TRUE(before == lastOnLine.end() || at->second > before->second)
+            << g << " out of order: " << all;
+        lastOnLine[g[0]] = std::max(at->second, lastOnLine[g[0]]);
+    }
+    for (const auto& want : GetParam().mustGet)
+        EXPECT_EQ(seen.count(want), 1u) << want << " was lost: " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamageBetweenPolls, ::testing::ValuesIn(kDamageBetweenPolls),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A damaged slot is dropped; the line goes on with the next call.
 TEST(StateFile, ADamagedSlotIsDroppedNeverGiven)
