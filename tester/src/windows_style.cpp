@@ -75,4 +75,12 @@ QIcon WindowsStyle::standardIcon(StandardPixmap icon, const QStyleOption* option
     return QProxyStyle::standardIcon(icon, option, widget);
 }
 
+int WindowsStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    if (hint == SH_Widget_Animation_Duration)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 } // namespace tester
