@@ -100,8 +100,7 @@ struct EnvironmentMark {
 struct TimeFormat {
     std::array<std::optional<std::string>, kLocaleVariables.size()> settings;
     EnvironmentMark mark;
-    QLocale locale = QLocale::c();
-    QString format;
+    std::optional<MediumTimeText> text;
     unsigned generation = 0;         // of the format
     unsigned environmentChanges = 0; // times the list was found changed
 };
@@ -117,7 +116,7 @@ bool sameSettings(const TimeFormat& cached)
     return true;
 }
 
-const TimeFormat& timeFormat();
+TimeFormat& timeFormat();
 
 } // namespace
 
@@ -160,7 +159,7 @@ QString mediumTimeFormat(const QLocale& locale)
 
 namespace {
 
-const TimeFormat& timeFormat()
+TimeFormat& timeFormat()
 {
     static TimeFormat cached;
     if (cached.generation != 0 && cached.mark.holds())
@@ -174,22 +173,56 @@ const TimeFormat& timeFormat()
         const char* value = std::getenv(kLocaleVariables[i]);
         cached.settings[i] = value ? std::optional<std::string>(value) : std::nullopt;
     }
-    cached.locale = timeLocaleFromEnvironment();
-    cached.format = mediumTimeFormat(cached.locale);
+    cached.text.emplace(timeLocaleFromEnvironment());
     ++cached.generation;
     return cached;
 }
 
 } // namespace
 
+MediumTimeText::MediumTimeText(const QLocale& locale)
+    : locale_(locale), format_(mediumTimeFormat(locale))
+{
+    qsizetype end = 0;
+    const qsizetype start = findRun(format_, 0, u"s", &end);
+    qsizetype next = 0;
+    if (start < 0 || end - start > 2 || findRun(format_, end, u"s", &next) >= 0)
+        return; // no seconds, or more than one field of them: made whole each time
+    // The marker is a quoted character of the private use area, which no
+    // locale's text holds. Only the seconds field is left out: the fields
+    // around it are made from the whole format, as some depend on others
+    // (the hour "h" counts to 12 only where the format shows AM or PM).
+    seconds_ = format_.mid(start, end - start);
+    marked_ = format_.left(start) + QStringLiteral("'\uE000'") + format_.mid(end);
+}
+
+QString MediumTimeText::text(const QTime& time)
+{
+    if (!time.isValid() || format_.isEmpty())
+        return {};
+    if (marked_.isEmpty())
+        return locale_.toString(time, format_);
+    const int minute = time.hour() * 60 + time.minute();
+    if (minute != minute_) {
+        const QString whole = locale_.toString(QTime(time.hour(), time.minute()), marked_);
+        const qsizetype at = whole.indexOf(QChar(0xE000));
+        if (at < 0 || whole.indexOf(QChar(0xE000), at + 1) >= 0)
+            return locale_.toString(time, format_);
+        before_ = whole.left(at);
+        after_ = whole.mid(at + 1);
+        minute_ = minute;
+    }
+    QString& second = secondTexts_[static_cast<std::size_t>(time.second())];
+    if (second.isEmpty())
+        second = locale_.toString(QTime(0, 0, time.second()), seconds_);
+    return before_ + second + after_;
+}
+
 QString timeText(const QTime& time)
 {
     if (!time.isValid())
         return {};
-    const TimeFormat& format = timeFormat();
-    if (format.format.isEmpty())
-        return {};
-    return format.locale.toString(time, format.format);
+    return timeFormat().text->text(time);
 }
 
 QString localTimeText()

@@ -127,6 +127,35 @@ TEST(Clock, FollowsEachKindOfEnvironmentChange)
     EXPECT_EQ(timeText(t), QStringLiteral("23:59:59"));
 }
 
+// The texts made from the kept text around the seconds are those the
+// locale makes of the whole format, in every locale Qt has: at each second
+// of hours either side of noon and midnight (the hour counts to 12 where
+// the format shows AM or PM), and after going back in time.
+TEST(Clock, SecondBySecondTextsAreTheLocalesOwnInEveryLocale)
+{
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 100);
+    for (const QLocale& locale : locales) {
+        const QString format = mediumTimeFormat(locale);
+        MediumTimeText made(locale);
+        int wrong = 0;
+        for (int hour : {0, 11, 12, 23, 9})
+            for (int minute : {0, 59})
+                for (int second = 0; second < 60 && wrong < 3; ++second) {
+                    const QTime t(hour, minute, second);
+                    const QString expected = locale.toString(t, format);
+                    if (made.text(t) != expected) {
+                        ADD_FAILURE() << locale.name().toStdString() << " " << format.toStdString()
+                                      << ": " << made.text(t).toStdString() << " instead of "
+                                      << expected.toStdString();
+                        ++wrong;
+                    }
+                }
+        EXPECT_TRUE(made.text(QTime()).isEmpty()) << locale.name().toStdString();
+    }
+}
+
 TEST(Clock, InvalidTimeGivesEmptyText)
 {
     LocaleEnvironment env(nullptr, nullptr, "zh_CN.UTF-8");
