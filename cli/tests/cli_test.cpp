@@ -338,7 +338,8 @@ TEST_F(Monitor, ReportsABoxErrorOnceAndTheRecovery)
 {
     auto m = start({});
     ASSERT_EQ(box.cidbox({"sim", "unplug"}).status, 0);
-    ::usleep(1'000'000); // several polls of the unplugged box
+    // Plugged in again only once it has seen the unplugged box.
+    ASSERT_TRUE(m->waitForStdout(" box error on line 0", 60s)) << m->stdoutText();
     ASSERT_EQ(box.cidbox({"sim", "plug"}).status, 0);
     ASSERT_EQ(box.cidbox({"sim", "call", "2", "4444"}).status, 0);
     std::vector<std::string> lines;

@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -117,13 +117,17 @@ TEST_F(DialProcessTest, WindowIsShownBeforeTheBoxIsTouched)
 
 TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
 {
+    // 150 ticks take 3 s at 20 ms; the test waits for them, however long a
+    // loaded machine makes that, and reads the period from their times.
+    constexpr size_t kTicks = 150;
+    constexpr int64_t kPeriodNs = 20'000'000;
     Process dial = startDial("count 4\n");
     const WindowId win = waitForWindow(dial);
     ASSERT_NE(win, 0u);
     const CallLog log = env().log();
-    ASSERT_TRUE(log.waitFor([](const auto& calls) { return !ticksOf(calls).empty(); }, kPatience));
-    const int64_t firstTick = ticksOf(log.calls()).front().ns;
-    std::this_thread::sleep_for(3200ms);
+    ASSERT_TRUE(
+        log.waitFor([](const auto& calls) { return ticksOf(calls).size() >= kTicks; }, kPatience))
+        << ticksOf(log.calls()).size() << " ticks";
     const std::vector<Call> calls = log.calls();
 
     // Set-up, then rounds of BX_GetCount and lines 0 to 3.
@@ -144,14 +148,19 @@ TEST_F(DialProcessTest, SetsTheBoxUpThenPollsEveryLineEvery20ms)
     }
     EXPECT_EQ(countOf(calls, "BX_Free"), 0u);
 
-    // About 150 ticks in 3 s; a loaded machine may drop some, but the timer
-    // never runs faster than its period.
+    // Load only delays ticks, so the timer is never faster than its period
+    // (a coarse timer may fire 5 % early) ...
     const auto ticks = ticksOf(calls);
-    const auto inThreeSeconds = std::count_if(ticks.begin(), ticks.end(), [&](const Call& c) {
-        return c.ns < firstTick + 3'000'000'000;
-    });
-    EXPECT_GE(inThreeSeconds, 60) << "40 % of the ideal 150";
-    EXPECT_LE(inThreeSeconds, 165) << "110 % of the ideal 150";
+    ASSERT_GE(ticks.size(), kTicks);
+    EXPECT_GE(ticks[kTicks - 1].ns - ticks[0].ns,
+              static_cast<int64_t>(kTicks - 1) * kPeriodNs * 9 / 10)
+        << "faster than every 20 ms";
+    // ... and even a loaded machine runs some 10 ticks in a row on time: a
+    // poll every 40 ms takes 380 ms at the least for them.
+    int64_t fastestTen = INT64_MAX;
+    for (size_t k = 0; k + 10 < kTicks; ++k)
+        fastestTen = std::min(fastestTen, ticks[k + 10].ns - ticks[k].ns);
+    EXPECT_LT(fastestTen, 10 * kPeriodNs * 7 / 4) << "slower than every 20 ms";
 }
 
 TEST_F(DialProcessTest, WindowClassCaptionAndPlace)
