@@ -41,15 +41,11 @@ template <class TheBox> void tickIntoMemory(benchmark::State& state)
         poll.run(lineCount);
 }
 
-// uniformRows: the list told that every line has the same height (true of
-// LBMsg's one-line texts in one face), so it need not measure every line.
-template <class TheBox>
-void tickIntoListView(benchmark::State& state, bool withRepaint, bool uniformRows = false)
+template <class TheBox> void tickIntoListView(benchmark::State& state, bool withRepaint)
 {
     MessageList list;
     list.resize(314, 282);
     list.setFont(lbMsgFont());
-    list.setUniformItemSizes(uniformRows);
     list.show();
     fill(list, 399);
     QApplication::processEvents();
@@ -78,10 +74,6 @@ void BM_SixteenNumbers_ListViewRepaint(benchmark::State& s)
 {
     tickIntoListView<EveryLineCallingBox>(s, true);
 }
-void BM_SixteenNumbers_ListViewUniformRows(benchmark::State& s)
-{
-    tickIntoListView<EveryLineCallingBox>(s, false, true);
-}
 void BM_OneNumber_MemoryLog(benchmark::State& s)
 {
     tickIntoMemory<OneLineCallingBox>(s);
@@ -89,10 +81,6 @@ void BM_OneNumber_MemoryLog(benchmark::State& s)
 void BM_OneNumber_ListView(benchmark::State& s)
 {
     tickIntoListView<OneLineCallingBox>(s, false);
-}
-void BM_OneNumber_ListViewUniformRows(benchmark::State& s)
-{
-    tickIntoListView<OneLineCallingBox>(s, false, true);
 }
 void BM_Idle_MemoryLog(benchmark::State& s)
 {
@@ -106,10 +94,8 @@ void BM_Idle_ListView(benchmark::State& s)
 BENCHMARK(BM_SixteenNumbers_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixteenNumbers_ListViewRepaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SixteenNumbers_ListViewUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneNumber_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneNumber_ListView)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OneNumber_ListViewUniformRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_MemoryLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Idle_ListView)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,9 @@
 // accessibility the environment turns on. Every round fills LBMsg to 399
 // lines, lets the event loop settle, then runs Timer1Timer with a box whose
 // sixteen lines each deliver a number (the list reaches 400 and is emptied
-// on the way). Beside it, in the same run, the bare tick of the same box into
-// an in-memory list.
+// on the way); then the same into a list of 200 lines, which only grows.
+// LBMsg has the keyboard focus. Beside it, in the same run, the bare tick of
+// the same box into an in-memory list.
 //   tester_tick_bench [ROUNDS]
 // Prints the medians and the 90th percentiles in microseconds: the handler
 // alone, on the clock and on the CPU (on a loaded machine the clock also
@@ -141,25 +142,37 @@ int main(int argc, char** argv)
     QStringList lines;
     for (int k = 0; k < 399; ++k)
         lines << QStringLiteral("线%1:来电号码:139%2").arg(k % 16).arg(k, 8, 10, QLatin1Char('0'));
-    std::vector<double> tick, tickCpu, tickAndEvents;
-    for (int r = 0; r < rounds; ++r) {
-        form1->LBMsg->replaceLines(lines);
-        form1->LBMsg->selectRow(398);
-        settle();
-        QElapsedTimer t;
-        const double cpu0 = threadCpuUs();
-        t.start();
-        form1->Timer1Timer();
-        const double handler = static_cast<double>(t.nsecsElapsed()) / 1000;
-        tickCpu.push_back(threadCpuUs() - cpu0);
-        QApplication::processEvents();
-        tickAndEvents.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
-        tick.push_back(handler);
-        if (form1->LBMsg->currentRow() != form1->LBMsg->count() - 1) {
-            std::fprintf(stderr, "the last number line is not selected\n");
-            return 1;
+    // Rounds of one tick into a list of `before` lines, the last selected.
+    struct Ticks {
+        std::vector<double> handler, cpu, withEvents;
+    };
+    const auto measure = [&](int before) -> Ticks {
+        const QStringList start = lines.mid(0, before);
+        Ticks ticks;
+        for (int r = 0; r < rounds; ++r) {
+            form1->LBMsg->replaceLines(start);
+            form1->LBMsg->selectRow(before - 1);
+            settle();
+            QElapsedTimer t;
+            const double cpu0 = threadCpuUs();
+            t.start();
+            form1->Timer1Timer();
+            const double handler = static_cast<double>(t.nsecsElapsed()) / 1000;
+            ticks.cpu.push_back(threadCpuUs() - cpu0);
+            QApplication::processEvents();
+            ticks.withEvents.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
+            ticks.handler.push_back(handler);
+            if (form1->LBMsg->currentRow() != form1->LBMsg->count() - 1) {
+                std::fprintf(stderr, "the last number line is not selected\n");
+                std::exit(1);
+            }
         }
-    }
+        return ticks;
+    };
+    // A full list (emptied on the way), and one that only grows.
+    const Ticks full = measure(399);
+    const Ticks growing = measure(200);
+    const std::vector<double>& tick = full.handler;
 
     // One more tick with its accessibility events listed.
     if (QAccessible::isActive()) {
@@ -195,9 +208,13 @@ int main(int argc, char** argv)
                 "LBMsg %s the focus\n",
                 rounds, QAccessible::isActive() ? "on" : "off",
                 form1->LBMsg->hasFocus() ? "has" : "does not have");
-    report("Test's Timer1Timer in its window", tick);
-    report("the same, time on the CPU", tickCpu);
-    report("Timer1Timer and the event processing after it", tickAndEvents);
+    report("Test's Timer1Timer in its window", full.handler);
+    report("the same, time on the CPU", full.cpu);
+    report("Timer1Timer and the event processing after it", full.withEvents);
+    std::printf("the same into a list of 200 lines (no emptying):\n");
+    report("Test's Timer1Timer in its window", growing.handler);
+    report("the same, time on the CPU", growing.cpu);
+    report("Timer1Timer and the event processing after it", growing.withEvents);
     report("bare tick into an in-memory list", bare);
     std::printf("ratio window tick / bare tick (medians): %.1f\n",
                 percentile(tick, 0.5) / percentile(bare, 0.5));

@@ -123,12 +123,20 @@ UniformRows MessageList::rows() const
 void MessageList::doItemsLayout()
 {
     // Instead of QListView's layout of every row: the row height, then the
-    // scroll bars and a repaint (QAbstractItemView's part of a layout).
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QModelIndex sample = lines_->index(lines_->count() - 1);
-    const QAbstractItemDelegate* delegate = itemDelegateForIndex(sample);
-    rowHeight_ = delegate ? delegate->sizeHint(option, sample).height() : 0;
+    // scroll bars and a repaint (QAbstractItemView's part of a layout). The
+    // height is measured again only when what it is made of changes: the
+    // delegate, the style or the font (the lines carry no font of their own).
+    const QAbstractItemDelegate* delegate = itemDelegate();
+    if (rowHeight_ == 0 || measuredBy_ != delegate || measuredIn_ != style() ||
+        measuredFont_ != font()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QModelIndex sample = lines_->index(lines_->count() - 1);
+        rowHeight_ = delegate ? delegate->sizeHint(option, sample).height() : 0;
+        measuredBy_ = delegate;
+        measuredIn_ = style();
+        measuredFont_ = font();
+    }
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's lays out every row
     QAbstractItemView::doItemsLayout();
 }
@@ -343,6 +351,10 @@ bool MessageList::viewportEvent(QEvent* event)
 void MessageList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     // The notices QListView gives, with the row as the child: every row shows.
+    // A pending layout is done first, as QListView does, so that the scroll
+    // bar's changes are not made while the bridge is handling the notice,
+    // where Test's handler of notices does not see them.
+    executeDelayedItemsLayout();
     if (QAccessible::isActive()) {
         if (const QModelIndex row = selected.indexes().value(0); row.isValid()) {
             QAccessibleEvent event(this, QAccessible::SelectionAdd);
@@ -361,6 +373,7 @@ void MessageList::selectionChanged(const QItemSelection& selected, const QItemSe
 
 void MessageList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    executeDelayedItemsLayout(); // as above, before any notice
     // Scrolls it into view first. QListView's would also give the notice.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     QAbstractItemView::currentChanged(current, previous);

@@ -80,7 +80,10 @@ private:
     QModelIndex indexOf(int row) const { return lines_->index(row); }
 
     MessageListModel* lines_;
-    int rowHeight_ = 0;           // measured at each layout, from the delegate
+    int rowHeight_ = 0; // from the delegate, in the view's style and font:
+    const QAbstractItemDelegate* measuredBy_ = nullptr;
+    const QStyle* measuredIn_ = nullptr;
+    QFont measuredFont_;
     QPersistentModelIndex hover_; // the row under the pointer
     QTimer hoverCheck_;           // runs the base class's pointer check once scrolling is over
 };
