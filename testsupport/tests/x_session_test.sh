@@ -27,6 +27,9 @@ sleep 1000 &
 x_session_track $!
 xprop -root >/dev/null
 touch "$X_SESSION_DIR/made-by-the-bench"
+# The socket's inode and change time tell it from a socket of a later server
+# on the same display number.
+stat -c '%i %z' "/tmp/.X11-unix/X${DISPLAY#:}" >"$2.socket"
 echo "$DISPLAY $X_SESSION_DIR ${DBUS_SESSION_BUS_ADDRESS:--} $x_session_xvfb ${x_session_pids[*]}" >"$2.tmp"
 mv "$2.tmp" "$2"
 case $3 in
@@ -84,12 +87,13 @@ for row in "${cases[@]}"; do
   # shellcheck disable=SC2086 # a list of pids
   gone $pids || fail "processes left running: $(ps -o pid=,args= -p "${pids// /,}")"
   # The server ended in order when it removed its socket. Another test's
-  # Xvfb may take the display number at once: a socket left is ours only if
-  # no server answers on it.
+  # Xvfb may take the display number at once (and need not answer while it
+  # starts or ends): the socket left is ours only if it is the same file.
   socket=/tmp/.X11-unix/X${display#:}
-  if [ -e "$socket" ] && ! xprop -display "$display" -root >/dev/null 2>&1; then
+  ours=$(cat "$report.socket")
+  [ -n "$ours" ] || fail "the bench did not report its socket"
+  [ "$(stat -c '%i %z' "$socket" 2>/dev/null)" != "$ours" ] ||
     fail "the socket of display $display is left"
-  fi
   if [ "$bus" = bus ]; then
     # dbus-run-session ends the bus daemon once its holder is gone.
     if [ "$address" = - ]; then
