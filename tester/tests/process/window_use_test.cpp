@@ -242,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClockCase{"zh_CN", "zh_CN.UTF-8", "2026-12-31 23:58:58", "23:58:58"},
                       ClockCase{"de_DE", "de_DE.UTF-8", "2026-12-31 20:08:48", "20:08:48"},
                       ClockCase{"en_US_PM", "en_US.UTF-8", "2026-12-31 12:59:59", "12:59:59 PM"},
-                      ClockCase{"en_US_AM", "en_US.UTF-8", "2026-12-31 10:08:48", "10:08:48 AM"}),
+                      ClockCase{"en_US_AM", "en_US.UTF-8", "2026-12-31 10:08:48", "10:08:48 AM"},
+                      // The widest text of the face: "AM" is wider than "PM".
+                      ClockCase{"en_US_Midnight", "en_US.UTF-8", "2026-12-31 00:00:00",
+                                "12:00:00 AM"},
+                      ClockCase{"C", "C", "2026-12-31 23:59:59", "23:59:59"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
