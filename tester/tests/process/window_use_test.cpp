@@ -96,12 +96,16 @@ TEST_P(RadioGroupKeys, ArrowsMoveTheCheckThatTheButtonApplies)
 
 INSTANTIATE_TEST_SUITE_P(
     Test, RadioGroupKeys,
-    ::testing::Values(KeysCase{"NoArrowKeepsTheCheckedItem", {}, 4}, KeysCase{"UpOnce", {"Up"}, 3},
-                      KeysCase{"UpToTheFirst", {"Up", "Up", "Up"}, 1},
-                      KeysCase{"UpAndDownAgain", {"Up", "Up", "Down"}, 3},
-                      KeysCase{"LeftMovesLikeUp", {"Left"}, 3},
-                      KeysCase{"RightMovesLikeDown", {"Up", "Up", "Right"}, 3},
-                      KeysCase{"DownFromTheLastGoesRoundToTheFirst", {"Down"}, 1}),
+    ::testing::Values(
+        KeysCase{"NoArrowKeepsTheCheckedItem", {}, 4}, KeysCase{"UpOnce", {"Up"}, 3},
+        KeysCase{"UpToTheFirst", {"Up", "Up", "Up"}, 1},
+        KeysCase{"UpAndDownAgain", {"Up", "Up", "Down"}, 3},
+        KeysCase{"LeftMovesLikeUp", {"Left"}, 3},
+        KeysCase{"RightMovesLikeDown", {"Up", "Up", "Right"}, 3},
+        KeysCase{"DownFromTheLastGoesRoundToTheFirst", {"Down"}, 1},
+        // Out to 设置类型 and back: the group is entered at
+        // the item checked now, not at its first or last.
+        KeysCase{"ShiftTabComesBackToTheCheckedItem", {"Up", "Tab", "shift+Tab", "Up"}, 2}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- The clock on the screen ------------------------------------------------
