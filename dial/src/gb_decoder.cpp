@@ -32,7 +32,10 @@ bool rearrangesText(char32_t c)
     return isLayoutControl(c) || isRightToLeft(c);
 }
 
-QString withRearrangingMarked(const QString& text)
+// Each such character made U+FFFD, and each C0 control or DEL its picture:
+// in the one-line field a tab or a line feed would push the rest of the
+// number out of sight, or show as a space inside it.
+QString shownText(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -45,6 +48,8 @@ QString withRearrangingMarked(const QString& text)
         }
         if (rearrangesText(c))
             out += QChar(QChar::ReplacementCharacter);
+        else if (c < 0x20 || c == 0x7F)
+            out += QChar(c == 0x7F ? 0x2421 : 0x2400 + c); // the control's picture
         else
             out += QStringView(text).mid(i, n);
         i += n;
@@ -89,7 +94,7 @@ QString GbDecoder::decode(const char* text) const
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    return withRearrangingMarked(result);
+    return shownText(result);
 }
 
 } // namespace dial

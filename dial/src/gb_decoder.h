@@ -22,7 +22,8 @@ public:
     // shows as U+FFFD and the bytes behind it are read on their own; so does
     // a character that would lay the number out in another order (a C1 or
     // bidirectional control, a line separator, a letter of a right-to-left
-    // script), which only GB18030's four-byte codes reach.
+    // script), which only GB18030's four-byte codes reach. A C0 control or
+    // DEL shows as its Unicode control picture (a tab as U+2409).
     QString decode(const char* text) const;
 
 private:

@@ -2,8 +2,8 @@
 // The box's number bytes as the number field shows them, as Test and
 // lineview show them: GB2312, the GBK and GB18030 characters beyond it,
 // broken sequences as one U+FFFD for each byte that starts nothing, the
-// digits behind them kept, and no character that would show the digits in
-// another order.
+// digits behind them kept, control characters as their pictures, and no
+// character that would show the digits in another order.
 #include "gb_decoder.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,18 @@ const DecodeCase kDecodeCases[] = {
      "8",
      "12\uFFFD08"},
     {"FourByteStartAtTheEnd", "12\x81\x30", "12\uFFFD0"},
-    {"ControlCharacterKept", "1\n2", "1\n2"},
+    // A control character shows as its picture: tabs would push the rest of
+    // the number out of the field, a line feed would show as a space.
+    {"Tabs", "139\t\t\t\t\t12345", "139\u2409\u2409\u2409\u2409\u240912345"},
+    {"LineFeed", "139\n1234", "139\u240A1234"},
+    {"Escape",
+     "1\x1B"
+     "2",
+     "1\u241B2"},
+    {"Delete",
+     "1\x7F"
+     "2",
+     "1\u24212"},
     // GB18030's four-byte codes reach characters that would lay the digits
     // out in another order: they show as U+FFFD.
     {"NextLineControl",

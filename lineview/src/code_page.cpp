@@ -36,8 +36,19 @@ bool rearrangesText(char32_t c)
     return isLayoutControl(c) || isRightToLeft(c);
 }
 
-// Each such character of iconv's UTF-8 made U+FFFD.
-std::string withRearrangingMarked(const std::string& utf8)
+// The picture of a C0 control or DEL (U+2400 to U+241F, U+2421) in UTF-8:
+// in the one-line text box a tab or a line feed would push the rest of the
+// number out of sight, or show as a space inside it.
+std::string controlPicture(char32_t c)
+{
+    const char32_t picture = c == 0x7F ? 0x2421 : 0x2400 + c;
+    return {static_cast<char>(0xE0 | (picture >> 12)),
+            static_cast<char>(0x80 | ((picture >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (picture & 0x3F))};
+}
+
+// Each such character of iconv's UTF-8 made U+FFFD, each control its picture.
+std::string shownText(const std::string& utf8)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -49,6 +60,8 @@ std::string withRearrangingMarked(const std::string& utf8)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         if (rearrangesText(c))
             out += kReplacement;
+        else if (c < 0x20 || c == 0x7F)
+            out += controlPicture(c);
         else
             out.append(utf8, i, n);
         i += n;
@@ -102,7 +115,7 @@ std::string CodePageDecoder::toUtf8(std::string_view bytes) const
     std::size_t outLeft = sizeof chunk;
     iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
     out.append(chunk, sizeof chunk - outLeft);
-    return withRearrangingMarked(out);
+    return shownText(out);
 }
 
 } // namespace lineview

@@ -27,7 +27,8 @@ public:
     // character that would rearrange the text around it rather than show
     // (a C1 control, a line or paragraph separator, a bidirectional
     // control, a letter of a right-to-left script): the digits always show
-    // in the order the box sent them.
+    // in the order the box sent them. A C0 control or DEL shows as its
+    // Unicode control picture (a tab as U+2409), so the whole number shows.
     std::string toUtf8(std::string_view bytes) const;
 
 private:

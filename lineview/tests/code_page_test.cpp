@@ -108,5 +108,40 @@ INSTANTIATE_TEST_SUITE_P(CodePageDecoder, FourByteCodes,
                                           "测试123"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A control character shows as its picture: a tab or a line feed in the
+// one-line text box would otherwise push the rest of the number out of
+// sight, or show as a space inside it.
+class ControlCharacters : public ::testing::TestWithParam<FourByteCase> {};
+
+TEST_P(ControlCharacters, ShowAsTheirPictures)
+{
+    CodePageDecoder decoder(kBoxCodeset);
+    EXPECT_EQ(decoder.toUtf8(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePageDecoder, ControlCharacters,
+                         ::testing::Values(FourByteCase{"Tabs", "139\t\t\t\t\t12345",
+                                                        "139\u2409\u2409\u2409\u2409\u240912345"},
+                                           FourByteCase{"LineFeed", "139\n1234", "139\u240A1234"},
+                                           FourByteCase{"CarriageReturn", "1\r2", "1\u240D2"},
+                                           FourByteCase{"StartOfHeading",
+                                                        "1\x01"
+                                                        "2",
+                                                        "1\u24012"},
+                                           FourByteCase{"Escape",
+                                                        "1\x1B"
+                                                        "2",
+                                                        "1\u241B2"},
+                                           FourByteCase{"UnitSeparator",
+                                                        "1\x1F"
+                                                        "2",
+                                                        "1\u241F2"},
+                                           FourByteCase{"Delete",
+                                                        "1\x7F"
+                                                        "2",
+                                                        "1\u24212"},
+                                           FourByteCase{"SpaceStays", "1 2", "1 2"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace lineview

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The bytes of the numbers in dial's number field, read through the
-// accessibility bus: the same text as Test and lineview keep for them.
+// accessibility bus: the same text as Test and lineview show for them, a
+// control character as its picture.
 #include <cidbox_test/atspi.h>
 #include <cidbox_test/number_bytes_field.h>
 #include <cidbox_test/paths.h>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The bytes of the numbers in lineview's text box, read through the
-// accessibility bus: the same text as Test and dial keep for them, under every locale (the box
-// speaks GB2312, whatever the codeset of the locale).
+// accessibility bus: the same text as Test and dial show for them (a
+// control character as its picture), under every locale, whatever its
+// codeset: the box speaks GB2312.
 #include <cidbox_test/atspi.h>
 #include <cidbox_test/number_bytes_field.h>
 #include <cidbox_test/paths.h>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The bytes of the numbers in LBMsg, read through the accessibility bus:
-// the same text as dial and lineview keep for them, under any locale.
+// the same text as dial and lineview show for them, under any locale; a
+// control character stays in the line (its row draws the picture).
 #include <cidbox_test/atspi.h>
 #include <cidbox_test/number_bytes.h>
 #include <cidbox_test/paths.h>

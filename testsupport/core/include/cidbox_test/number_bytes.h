@@ -3,7 +3,8 @@
 // every program keeps for them (Test's line, the number field of dial and
 // lineview), under every locale: GB2312 characters, the GBK and GB18030
 // characters beyond them, broken sequences as U+FFFD with the digits
-// behind them kept, and control characters kept as they came.
+// behind them kept. A control character stays in Test's line (its row draws
+// the control's picture); the demos' one-line fields show the picture.
 #pragma once
 
 #include <ostream>
@@ -14,8 +15,10 @@ namespace cidbox::test {
 
 struct NumberBytes {
     const char* name;
-    const char* script; // the number as the scripted driver's `number` directive takes it
-    const char* text;   // UTF-8
+    const char* script;          // the number as the scripted driver's `number` directive takes it
+    const char* text;            // UTF-8, Test's line
+    const char* field = nullptr; // UTF-8, the number field of dial and lineview, if not text
+    const char* shownInField() const { return field ? field : text; }
     friend void PrintTo(const NumberBytes& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -33,14 +36,17 @@ inline const std::vector<NumberBytes>& numberBytes()
         {"BytesThatStartNothing", "\\xFF12\\x803", "\uFFFD12\uFFFD3"},
         {"FourByteStartBeforeTheLastDigit", "12\\xA1\\x308", "12\uFFFD08"},
         {"FourByteStartAtTheEnd", "12\\x81\\x30", "12\uFFFD0"},
-        {"LineFeedInside", "139\\x0a1234", "139\n1234"},
-        {"TabInside", "139\\x091234", "139\t1234"},
+        {"LineFeedInside", "139\\x0a1234", "139\n1234", "139\u240A1234"},
+        {"TabsInside", "139\\x09\\x09\\x09\\x09\\x0912345", "139\t\t\t\t\t12345",
+         "139\u2409\u2409\u2409\u2409\u240912345"},
         {"EscapeInside", "139\\x1b1234",
          "139\x1b"
-         "1234"},
+         "1234",
+         "139\u241B1234"},
         {"DeleteInside", "139\\x7f1234",
          "139\x7f"
-         "1234"},
+         "1234",
+         "139\u24211234"},
     };
     return cases;
 }

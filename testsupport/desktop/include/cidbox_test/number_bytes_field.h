@@ -32,7 +32,7 @@ inline void expectFieldShowsNumberBytes(const AtSpiSession& session, const Progr
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::size_t line = k % 16;
         env.appendScript("number " + std::to_string(line) + " " + cases[k].script + " at next\n");
-        const std::string want = prefix(line) + cases[k].text;
+        const std::string want = prefix(line) + cases[k].shownInField();
         EXPECT_TRUE(session.waitForTree(
             app,
             [&](const AccessibleNode& t) {
