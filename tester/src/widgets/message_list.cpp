@@ -387,6 +387,17 @@ void MessageList::currentChanged(const QModelIndex& current, const QModelIndex& 
     }
 }
 
+bool MessageList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Every new current line asks whether it is to be edited now. With no
+    // event there is nothing for the delegate to handle, and a trigger the
+    // list does not edit on answers no: the base class would first build a
+    // whole item option to find that out.
+    if (trigger == CurrentChanged && !event && !(editTriggers() & CurrentChanged))
+        return false;
+    return QListView::edit(index, trigger, event);
+}
+
 void MessageList::verticalScrollbarValueChanged(int /*value*/)
 {
     // The base class does two things here: it fetches more rows of a model

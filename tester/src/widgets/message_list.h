@@ -67,6 +67,7 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
     // Qt looks up the pointer (a round trip to the display) at every scroll
     // to move the hover highlight under it; a tick that empties the list and
