@@ -171,22 +171,19 @@ TEST_F(StatusPanelTest, DrawsWhatTheLabelDraws)
 }
 
 // Shown, the panel repaints only the columns that change. Whatever the
-// sequence (a digit, the hours growing a digit, a text laid out whole, an
-// empty one), the screen then shows exactly the panel's current text.
+// sequence (a digit, the hours growing or losing a digit, the AM going and
+// coming back, a text laid out whole, an empty one), the screen then shows
+// exactly the panel's current text.
 TEST_F(StatusPanelTest, PartialRepaintsLeaveTheCurrentText)
 {
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-    const char16_t* const sequence[] = {u"     时间：9:59:58 AM",
-                                        u"     时间：9:59:59 AM",
-                                        u"     时间：10:00:00 AM",
-                                        u"     时间：10:00:01 AM",
-                                        u"     时间：\u0662:\u0660\u0663",
-                                        u"     时间：23:59:59",
-                                        u"     时间：00:00:00",
-                                        u"",
-                                        u"     时间：00:00:01",
-                                        u"     时间：00:00:01"};
+    const char16_t* const sequence[] = {
+        u"     时间：9:59:58 AM",  u"     时间：9:59:59 AM", u"     时间：10:00:00 AM",
+        u"     时间：10:00:01 AM", u"     时间：10:00:01",   u"     时间：10:00:01 AM",
+        u"     时间：12:59:59 PM", u"     时间：1:00:00 PM", u"     时间：\u0662:\u0660\u0663",
+        u"     时间：23:59:59",    u"     时间：00:00:00",   u"",
+        u"     时间：00:00:01",    u"     时间：00:00:01"};
     for (const char16_t* t : sequence) {
         const QString text = QString::fromUtf16(t);
         panel_->setText(text);
