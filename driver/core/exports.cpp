@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The five operations of the box contract, forwarding to the backend that
 // the device setting names. Nothing but these five leaves the library, and
-// no exception crosses it. Their rules are those of cidbox.h.
+// no exception crosses it: each operation catches everything and gives the
+// answer of a failure (out of memory too). Their rules are those of cidbox.h.
 #include "cidbox.h"
 
 #include "backend_select.h"
 #include "device_setting.h"
+#include "diag.h"
 #include "missing_backend.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -21,11 +26,23 @@ namespace {
 // BX_ReceiveCID: meanwhile it gets the answers of no box.
 std::mutex g_mutex;
 std::unique_ptr<cidbox::Backend> g_backend; // guarded by g_mutex
-std::mutex g_lifecycle;                     // one BX_Init or BX_Free at a time
+// BX_Init could not start a session (building the box threw): the missing
+// box answers, one that needs no memory.
+bool g_noSession = false; // guarded by g_mutex
+std::mutex g_lifecycle;   // one BX_Init or BX_Free at a time
+
+// The box the calls reach; null when none is open. Under g_mutex.
+cidbox::Backend* openBox()
+{
+    if (g_backend)
+        return g_backend.get();
+    return g_noSession ? &cidbox::missingBox() : nullptr;
+}
 
 std::unique_ptr<cidbox::Backend> takeBackend()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
+    g_noSession = false;
     return std::move(g_backend);
 }
 
@@ -39,39 +56,62 @@ void dropBackend(std::unique_ptr<cidbox::Backend> backend) noexcept
     }
 }
 
+// Says once why BX_Init gives the missing box; saying it may fail as well.
+void reportNoSession(const std::exception_ptr& why) noexcept
+{
+    try {
+        std::string reason = "an unknown error";
+        try {
+            std::rethrow_exception(why);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+        cidbox::reportOnce("the box cannot be set up (" + reason + "); the box is missing");
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t CIDBOX_CALL BX_Init(void)
 {
-    // Every BX_Init reads the device setting afresh and starts a new
-    // session with the box: numbers that arrived before it are not given.
-    std::lock_guard<std::mutex> life(g_lifecycle);
-    dropBackend(takeBackend());
-    std::unique_ptr<cidbox::Backend> backend;
-    int32_t result = 0;
     try {
-        backend = cidbox::makeBackend(cidbox::readDeviceSetting());
-        backend->init();
+        // Every BX_Init reads the device setting afresh and starts a new
+        // session with the box: numbers that arrived before it are not given.
+        std::lock_guard<std::mutex> life(g_lifecycle);
+        dropBackend(takeBackend());
+        std::unique_ptr<cidbox::Backend> backend;
+        try {
+            backend = cidbox::makeBackend(cidbox::readDeviceSetting());
+            backend->init();
+        } catch (...) {
+            backend.reset();
+            reportNoSession(std::current_exception());
+        }
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_noSession = backend == nullptr;
+        g_backend = std::move(backend);
+        return g_noSession ? -1 : 0;
     } catch (...) {
-        backend = cidbox::makeMissingBackend();
-        result = -1;
+        return -1;
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_backend = std::move(backend);
-    return result;
 }
 
 int32_t CIDBOX_CALL BX_SetType(int32_t type)
 {
     if (type < CIDBOX_TYPE_KA1_LX1 || type > CIDBOX_TYPE_LX4_KA4_LX16_KA16)
         return -1;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_backend)
-        return -1;
     try {
-        g_backend->setType(type);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        cidbox::Backend* box = openBox();
+        if (box == nullptr)
+            return -1;
+        box->setType(type);
         return 0;
     } catch (...) {
         return -1;
@@ -80,14 +120,17 @@ int32_t CIDBOX_CALL BX_SetType(int32_t type)
 
 int32_t CIDBOX_CALL BX_GetCount(void)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_backend)
-        return 0;
     try {
-        const int32_t n = g_backend->lineCount();
+        std::lock_guard<std::mutex> lock(g_mutex);
+        cidbox::Backend* box = openBox();
+        if (box == nullptr)
+            return 0;
+        const int32_t n = box->lineCount();
         return n < 0 ? 0 : (n > 32767 ? 32767 : n);
     } catch (...) {
-        return 0;
+        // A box whose count cannot be had answers as the missing box, so
+        // that the program asks a line and shows its box error.
+        return cidbox::kMissingBoxLines;
     }
 }
 
@@ -100,15 +143,14 @@ int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
     // at most 15 characters and the zero byte, whatever the backend did.
     char scratch[CIDBOX_BUFFER_SIZE] = {};
     int32_t r;
-    {
+    try {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_backend)
+        cidbox::Backend* box = openBox();
+        if (box == nullptr)
             return -1;
-        try {
-            r = g_backend->receive(index, scratch);
-        } catch (...) {
-            return -1;
-        }
+        r = box->receive(index, scratch);
+    } catch (...) {
+        return -1;
     }
     if (r <= 0)
         return r < 0 ? -1 : 0;
@@ -123,8 +165,11 @@ int32_t CIDBOX_CALL BX_ReceiveCID(int32_t line, char* buffer)
 
 int32_t CIDBOX_CALL BX_Free(void)
 {
-    std::lock_guard<std::mutex> life(g_lifecycle);
-    dropBackend(takeBackend());
+    try {
+        std::lock_guard<std::mutex> life(g_lifecycle);
+        dropBackend(takeBackend());
+    } catch (...) {
+    }
     return 0;
 }
 

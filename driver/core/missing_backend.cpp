@@ -20,4 +20,10 @@ std::unique_ptr<Backend> makeMissingBackend()
     return std::make_unique<MissingBox>();
 }
 
+Backend& missingBox() noexcept
+{
+    static MissingBox box;
+    return box;
+}
+
 } // namespace cidbox

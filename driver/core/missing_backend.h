@@ -12,4 +12,8 @@ inline constexpr int32_t kMissingBoxLines = 1;
 
 std::unique_ptr<Backend> makeMissingBackend();
 
+// The same box, made once and never freed: for when not even the box that
+// is not there could be made (out of memory).
+Backend& missingBox() noexcept;
+
 } // namespace cidbox

@@ -86,35 +86,40 @@ void install()
 std::unique_ptr<GuardedMapping> GuardedMapping::map(int fd, size_t size, std::string* error)
 {
     std::call_once(g_installed, install);
-    int slot = -1;
-    for (int i = 0; i < kSlots && slot < 0; ++i) {
+    // Made first, so that whatever fails later (out of memory too) gives
+    // the slot and the mapping back through the destructor.
+    std::unique_ptr<GuardedMapping> m(new GuardedMapping(nullptr, size, -1));
+    for (int i = 0; i < kSlots && m->slot_ < 0; ++i) {
         bool expected = false;
         if (g_slots[i].used.compare_exchange_strong(expected, true))
-            slot = i;
+            m->slot_ = i;
     }
-    if (slot < 0) {
+    if (m->slot_ < 0) {
         *error = "too many state files mapped in this process";
         return nullptr;
     }
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) {
         *error = errnoText(errno);
-        g_slots[slot].used.store(false);
         return nullptr;
     }
-    Slot& s = g_slots[slot];
+    m->data_ = data;
+    Slot& s = g_slots[m->slot_];
     s.faulted.store(false);
     s.end.store(reinterpret_cast<uintptr_t>(data) + size, std::memory_order_release);
     s.begin.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
-    return std::unique_ptr<GuardedMapping>(new GuardedMapping(data, size, slot));
+    return m;
 }
 
 GuardedMapping::~GuardedMapping()
 {
+    if (slot_ < 0)
+        return;
     Slot& s = g_slots[slot_];
     s.begin.store(0, std::memory_order_release);
     s.end.store(0, std::memory_order_release);
-    ::munmap(data_, size_);
+    if (data_ != nullptr)
+        ::munmap(data_, size_);
     s.used.store(false, std::memory_order_release);
 }
 

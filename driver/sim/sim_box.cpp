@@ -189,6 +189,22 @@ void removeStaleTemps(int dirFd)
     }
 }
 
+// A half-made state file's name, removed when its maker gives up, also on
+// an exception (out of memory): none is left behind for others to clear.
+struct HalfMade {
+    HalfMade(int dir, const std::string& file) : dirFd(dir), name(file) {}
+    int dirFd;
+    const std::string& name;
+    bool inPlace = false;
+    ~HalfMade()
+    {
+        if (!inPlace)
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    HalfMade(const HalfMade&) = delete;
+    HalfMade& operator=(const HalfMade&) = delete;
+};
+
 // Makes a state file under a name of its own, sized, reserved and holding
 // an empty box, and only then puts it in place: no process ever sees a
 // state file half made. *exists tells that IfAbsent found one there.
@@ -204,11 +220,11 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         *error = "cannot create the state file " + path + ": " + errnoText(errno);
         return std::nullopt;
     }
+    HalfMade halfMade(dirFd, tmp);
     // Held until the file is in place: a lock no one holds marks a
     // half-made file whose maker is gone.
     ::flock(fd.get(), LOCK_EX | LOCK_NB);
     auto drop = [&](std::string why) -> std::optional<Opened> {
-        ::unlinkat(dirFd, tmp.c_str(), 0);
         *error = std::move(why);
         return std::nullopt;
     };
@@ -230,6 +246,7 @@ std::optional<Opened> makeFresh(int dirFd, const std::string& path, Place place,
         if (r == 0)
             ::unlinkat(dirFd, tmp.c_str(), 0);
     }
+    halfMade.inPlace = r == 0;
     if (r != 0) {
         *exists = errno == EEXIST;
         return drop("cannot put the state file " + path + " in place: " + errnoText(errno));

@@ -160,19 +160,42 @@ TEST_P(ModuleFaults, GiveTheMissingBoxAndOneMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, ModuleFaults,
-    ::testing::Values(
-        FaultCase{"AudioMissing", "audio:file:/rec/call.wav", "",
-                  "cidbox: the audio backend module ", "0"},
-        FaultCase{"MqttMissing", "mqtt://127.0.0.1:1/cidbox/shop", "",
-                  "cidbox: the mqtt backend module ", "0"},
-        FaultCase{"NotALibrary", "audio:file:/rec/call.wav", "garbage", "cannot be loaded (", "0"},
-        FaultCase{"NoEntry", "audio:file:/rec/call.wav", "no_entry",
-                  "has no entry cidbox_backend_module", "0"},
-        FaultCase{"OtherInterface", "audio:file:/rec/call.wav", "other_interface",
-                  "was built for another version of the library (interface ", "0"},
-        FaultCase{"OtherBackend", "audio:file:/rec/call.wav", "other_backend",
-                  "holds another backend", "0"},
-        FaultCase{"FailsToStart", "audio:file:/rec/call.wav", "fails_to_start", "", "-1"}),
+    ::testing::Values(FaultCase{"AudioMissing", "audio:file:/rec/call.wav", "",
+                                "cidbox: the audio backend module ", "0"},
+                      FaultCase{"MqttMissing", "mqtt://127.0.0.1:1/cidbox/shop", "",
+                                "cidbox: the mqtt backend module ", "0"},
+                      FaultCase{"NotALibrary", "audio:file:/rec/call.wav", "garbage",
+                                "cannot be loaded (", "0"},
+                      FaultCase{"NoEntry", "audio:file:/rec/call.wav", "no_entry",
+                                "has no entry cidbox_backend_module", "0"},
+                      FaultCase{"OtherInterface", "audio:file:/rec/call.wav", "other_interface",
+                                "was built for another version of the library (interface ", "0"},
+                      FaultCase{"OtherBackend", "audio:file:/rec/call.wav", "other_backend",
+                                "holds another backend", "0"},
+                      FaultCase{"FailsToStart", "audio:file:/rec/call.wav", "fails_to_start",
+                                "cannot be set up (the device cannot be opened)", "-1"},
+                      FaultCase{"OutOfMemory", "audio:file:/rec/call.wav", "out_of_memory",
+                                "cannot be set up (out of memory)", "-1"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A box that opens, then throws at every call: no exception leaves the
+// library, each call gives the answer of a failure, and the program lives on.
+TEST(BackendModules, ABoxThatThrowsAtEveryCallGivesTheAnswersOfAFailure)
+{
+    BoxEnv box;
+    const std::string lib =
+        libraryCopy(box.tree, {{"cidbox-audio.so", kFaultyModuleDir + "/throws_at_every_call.so"}});
+    DlopenProbe probe(lib, box.env({{"CIDBOX_DEVICE", "audio:file:/rec/call.wav"}}));
+    const std::pair<const char*, const char*> calls[] = {
+        {"init", "0"},    {"type 4", "-1"}, {"count", "1"}, {"recv 0", "-1"},
+        {"free", "0"},    {"count", "0"},   {"init", "0"},  {"init", "0"}, // releases a box
+        {"recv 1", "-1"}, {"free", "0"},
+    };
+    for (const auto& [command, answer] : calls)
+        EXPECT_EQ(probe.ask(command), answer) << command;
+    const auto status = probe.finish();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->ok()) << status->describe() << "\n" << probe.stderrText();
+}
 
 } // namespace

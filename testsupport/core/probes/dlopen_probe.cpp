@@ -22,6 +22,12 @@
 //   chdir DIR            -> 0, or -1 when the current folder cannot change
 //   append TEXT          -> appends the line TEXT to the file $CIDBOX_SCRIPT
 //                           with one write: 0, or -1
+//   starved N CMD        -> "RESULT ASKED": CMD (init, count, free, type T or
+//                           recv LINE) with every allocation after the first
+//                           N failing, as when memory runs out, and the
+//                           allocations asked for meanwhile; needs the
+//                           failing allocator preloaded ("no failing
+//                           allocator" without it)
 //   atexit               -> 0; when the program exits, after the library's
 //                           own static destructors ran, it calls BX_GetCount,
 //                           BX_ReceiveCID 0 and BX_Free and prints
@@ -136,6 +142,39 @@ std::string receive(int32_t line)
             break;
         }
     return out;
+}
+
+std::string starved(const std::string& args)
+{
+    using ArmFn = void (*)(long);
+    using AskedFn = long (*)();
+    auto arm = reinterpret_cast<ArmFn>(::dlsym(RTLD_DEFAULT, "cidbox_test_fail_allocations"));
+    auto asked = reinterpret_cast<AskedFn>(::dlsym(RTLD_DEFAULT, "cidbox_test_allocations"));
+    if (!arm || !asked)
+        return "no failing allocator";
+    long allowed = 0;
+    char what[16] = {};
+    long value = 0;
+    if (std::sscanf(args.c_str(), "%ld %15s %ld", &allowed, what, &value) < 2)
+        return "? starved " + args;
+    const std::string cmd = what;
+    if (cmd != "init" && cmd != "count" && cmd != "free" && cmd != "type" && cmd != "recv")
+        return "? starved " + args;
+    auto intFn = bind<IntFn>(cmd == "init"    ? "BX_Init"
+                             : cmd == "count" ? "BX_GetCount"
+                                              : "BX_Free");
+    auto typeFn = bind<TypeFn>("BX_SetType");
+    auto recvFn = bind<RecvFn>("BX_ReceiveCID");
+    if (!intFn || !typeFn || !recvFn)
+        return "missing a function";
+    char buf[CIDBOX_BUFFER_SIZE];
+    arm(allowed);
+    const int32_t r = cmd == "type"   ? typeFn(static_cast<int32_t>(value))
+                      : cmd == "recv" ? recvFn(static_cast<int32_t>(value), buf)
+                                      : intFn();
+    const long n = asked();
+    arm(-1);
+    return std::to_string(r) + " " + std::to_string(n);
 }
 
 std::string plain(const char* name)
@@ -282,6 +321,8 @@ int main(int argc, char** argv)
             answer(std::to_string(::chdir(arg.c_str())));
         } else if (cmd == "append") {
             answer(append(arg));
+        } else if (cmd == "starved") {
+            answer(starved(arg));
         } else if (cmd == "atexit") {
             g_callAtExit = true;
             answer("0");
