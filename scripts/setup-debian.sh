@@ -12,8 +12,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libasound2-dev libsndfile1-dev libspandsp-dev
   libmosquitto-dev nlohmann-json3-dev
-  # running the programs: Chinese glyphs, the pictures of control characters, locales
-  fonts-freefont-ttf fonts-noto-cjk locales
+  # running the programs: Chinese glyphs, the pictures of control characters, locales;
+  # DejaVu named too: fonts-freefont-ttf alone satisfies fontconfig's need of a
+  # face, and apt then leaves out DejaVu, the desktop face the tests measure
+  fonts-dejavu-core fonts-freefont-ttf fonts-noto-cjk locales
   # tests: a real X display, input, screenshots, a frozen clock, accessibility bus
   xvfb xauth xdotool x11-utils imagemagick libfaketime
   dbus dbus-x11 at-spi2-core python3-pyatspi
