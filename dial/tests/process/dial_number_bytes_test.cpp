@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -42,14 +40,7 @@ TEST_P(DialNumberBytes, FieldShowsTheNumbersAsTheOtherProgramsDo)
 
 INSTANTIATE_TEST_SUITE_P(Locales, DialNumberBytes, ::testing::Values("C", "en_US.UTF-8"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                             std::string name = p.param;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) {
-                                     return !std::isalnum(static_cast<unsigned char>(c));
-                                 },
-                                 '_');
-                             return name;
+                             return localeTestName(p.param);
                          });
 
 } // namespace

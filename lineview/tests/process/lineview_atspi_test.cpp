@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <optional>
@@ -128,11 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, LineviewLocale,
                          ::testing::Values("zh_CN.GB2312", "zh_CN.UTF-8", "en_US.UTF-8",
                                            "de_DE.UTF-8"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                             std::string name = p.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return localeTestName(p.param);
                          });
 
 TEST_F(LineviewAtSpi, DriverWritingPastSixteenBytes)

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstddef>
@@ -53,16 +51,12 @@ TEST_P(LineviewNumberBytes, FieldShowsTheNumbersAsTheOtherProgramsDo)
         [](std::size_t line) { return "线 " + std::to_string(line) + ":"; }, kPatience);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, LineviewNumberBytes,
-    ::testing::Values("C", "POSIX", "en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_CN.GB2312",
-                      "zh_CN.GB18030", "de_DE.ISO-8859-1"),
-    [](const ::testing::TestParamInfo<const char*>& p) {
-        std::string name = p.param;
-        std::replace_if(
-            name.begin(), name.end(),
-            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Locales, LineviewNumberBytes,
+                         ::testing::Values("C", "POSIX", "en_US.UTF-8", "de_DE.UTF-8",
+                                           "zh_CN.UTF-8", "zh_CN.GB2312", "zh_CN.GB18030",
+                                           "de_DE.ISO-8859-1"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return localeTestName(p.param);
+                         });
 
 } // namespace

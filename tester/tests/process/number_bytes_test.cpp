@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -61,14 +60,7 @@ TEST_P(NumberBytesInTest, ListShowsTheNumbersAsTheOtherProgramsDo)
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumberBytesInTest, ::testing::Values("C", "zh_CN.UTF-8"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                             std::string name = p.param;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) {
-                                     return !std::isalnum(static_cast<unsigned char>(c));
-                                 },
-                                 '_');
-                             return name;
+                             return localeTestName(p.param);
                          });
 
 } // namespace

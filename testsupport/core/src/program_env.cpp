@@ -2,6 +2,8 @@
 #include <cidbox_test/paths.h>
 #include <cidbox_test/program_env.h>
 
+#include <cctype>
+
 namespace cidbox::test {
 
 ProgramEnv::ProgramEnv(std::string display)
@@ -125,6 +127,14 @@ Process ProgramEnv::start(const std::filesystem::path& program, std::vector<std:
     ProcessOptions opts;
     opts.workDir = home();
     return Process(std::move(argv), environment(), opts);
+}
+
+std::string localeTestName(std::string locale)
+{
+    for (char& c : locale)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            c = '_';
+    return locale;
 }
 
 } // namespace cidbox::test

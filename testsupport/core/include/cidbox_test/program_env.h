@@ -62,4 +62,8 @@ private:
     EnvOverrides extra_;
 };
 
+// A locale's name as a test name ("zh_CN.UTF-8" -> "zh_CN_UTF_8"): letters
+// and digits kept, everything else '_'.
+std::string localeTestName(std::string locale);
+
 } // namespace cidbox::test
