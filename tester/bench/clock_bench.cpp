@@ -15,21 +15,15 @@
 // which wakes for the reply of the backing store's round trip before it
 // paints over what it sent before.
 //   tester_clock_bench [SECONDS]
-#include "about.h"
-#include "application.h"
 #include "clock_text.h"
-#include "dialog.h"
-#include "instance_lock.h"
-#include "main_form.h"
+#include "real_window.h"
 #include "steady_box.h"
 #include "widgets/glyph_line.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -43,17 +37,9 @@ namespace {
 
 using namespace tester;
 
-class HeldLock final : public InstanceLock {
-public:
-    Result acquire() override { return Result::Acquired; }
-};
-
-double threadCpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
+using bench::percentile;
+using bench::settle;
+using bench::threadCpuUs;
 
 // Microseconds on a CPU of this process's threads named `name`.
 double namedThreadsCpuUs(const std::string& name)
@@ -74,26 +60,10 @@ double namedThreadsCpuUs(const std::string& name)
     return total;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)))];
-}
-
 void report(const char* what, const std::vector<double>& us)
 {
     std::printf("%-52s median %7.1f us   p90 %7.1f us   (%zu)\n", what, percentile(us, 0.5),
                 percentile(us, 0.9), us.size());
-}
-
-void settle()
-{
-    for (int k = 0; k < 5; ++k) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
 }
 
 } // namespace
@@ -103,19 +73,8 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(6, std::atoi(argv[1])) : 60;
     TestApplication app(argc, argv);
     app.initialize();
-    auto form1 =
-        std::make_unique<TForm1>(std::make_unique<bench::IdleBox>(), std::make_unique<HeldLock>());
-    Form1 = form1.get();
-    auto formDialog = std::make_unique<TFormDialog>();
-    FormDialog = formDialog.get();
-    auto formAbout = std::make_unique<TFormAbout>();
-    FormAbout = formAbout.get();
-    form1->show();
-    QElapsedTimer up;
-    up.start();
-    while (!form1->Timer1->isActive() && up.elapsed() < 10000)
-        settle();
-    form1->Timer1->stop();
+    const bench::RealWindow window(std::make_unique<bench::IdleBox>());
+    TForm1* const form1 = window.form();
     form1->Timer3->stop();
     settle();
 

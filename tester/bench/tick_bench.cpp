@@ -12,59 +12,27 @@
 // alone, on the clock and on the CPU (on a loaded machine the clock also
 // counts the time other programs had the CPU), and the handler with the
 // event processing right after it (layout, repaint, accessibility events).
-#include "about.h"
-#include "application.h"
-#include "dialog.h"
-#include "instance_lock.h"
-#include "main_form.h"
 #include "memory_log.h"
 #include "poll_tick.h"
+#include "real_window.h"
 #include "steady_box.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QMetaEnum>
-#include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <vector>
 
 namespace {
 
 using namespace tester;
 
-class HeldLock final : public InstanceLock {
-public:
-    Result acquire() override { return Result::Acquired; }
-};
-
-// Microseconds this thread has spent on a CPU.
-double threadCpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)))];
-}
-
-// Lets the event loop and the accessibility bus catch up.
-void settle()
-{
-    for (int k = 0; k < 5; ++k) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
+using bench::percentile;
+using bench::settle;
+using bench::threadCpuUs;
 
 // The accessibility events of one tick, as Qt hands them on, and the time
 // each takes from there (in Test's own handler and the bridge).
@@ -110,24 +78,14 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
     TestApplication app(argc, argv);
     app.initialize();
-    auto form1 = std::make_unique<TForm1>(std::make_unique<bench::EveryLineCallingBox>(),
-                                          std::make_unique<HeldLock>());
-    Form1 = form1.get();
-    auto formDialog = std::make_unique<TFormDialog>();
-    FormDialog = formDialog.get();
-    auto formAbout = std::make_unique<TFormAbout>();
-    FormAbout = formAbout.get();
-    form1->show();
-    QElapsedTimer up;
-    up.start();
-    while (!form1->Timer1->isActive() && up.elapsed() < 10000)
-        settle();
-    form1->Timer1->stop(); // the bench runs the ticks itself
+    const bench::RealWindow window(std::make_unique<bench::EveryLineCallingBox>());
+    TForm1* const form1 = window.form();
     // LBMsg has the keyboard focus, as when a user reads it with a screen
     // reader: the focus notices of a tick go out too.
     form1->activateWindow();
     form1->LBMsg->setFocus();
-    up.restart();
+    QElapsedTimer up;
+    up.start();
     while (!form1->LBMsg->hasFocus() && up.elapsed() < 10000)
         settle();
     // The accessibility bus comes up in the background: wait for it where
