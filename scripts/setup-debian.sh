@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libasound2-dev libsndfile1-dev libspandsp-dev
   libmosquitto-dev nlohmann-json3-dev
+  # build: Test's Song face subset, cut with fontTools from the face fontconfig lists
+  fontconfig python3-fonttools
   # running the programs: Chinese glyphs, the pictures of control characters, locales;
   # DejaVu named too: fonts-freefont-ttf alone satisfies fontconfig's need of a
   # face, and apt then leaves out DejaVu, the desktop face the tests measure

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "early_start.h"
 
+#include "cjk_fonts.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -27,8 +29,11 @@ FontLoader::~FontLoader()
 
 void FontLoader::applicationReady()
 {
-    ready_.set_value(true);
     configuredFuture_.wait();
+    // Into the database before it is filled: a font added after that
+    // would make Qt read every installed face again.
+    registerSongSubset();
+    ready_.set_value(true);
 }
 
 void FontLoader::wait()

@@ -24,9 +24,10 @@ public:
     FontLoader(const FontLoader&) = delete;
     FontLoader& operator=(const FontLoader&) = delete;
 
-    // The application object exists: Qt's font database is filled next.
-    // Returns once fontconfig is set up: a thread that used it before then
-    // would set up a second one of its own.
+    // The application object exists: once fontconfig is set up (a thread
+    // that used it before then would set up a second one of its own), the
+    // built-in Song face is registered here, and Qt's font database is
+    // filled next on the thread.
     void applicationReady();
     // Before the application object ends.
     void wait();

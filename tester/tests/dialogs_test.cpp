@@ -78,7 +78,7 @@ TEST_F(FormsTest, DialogAsDesigned)
     EXPECT_EQ(dialog_->ButtonCancel->glyph().normal.size(), QSize(18, 18));
     EXPECT_EQ(dialog_->Label1->font().pixelSize(), 15);
     EXPECT_TRUE(dialog_->Label1->wordWrap());
-    EXPECT_EQ(QFontInfo(dialog_->Label1->font()).family(), QStringLiteral("Noto Serif CJK SC"));
+    EXPECT_EQ(QFontInfo(dialog_->Label1->font()).family(), songFaceName());
 }
 
 // The picture is there whenever the box shows, at its own size, the first

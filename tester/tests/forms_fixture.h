@@ -4,6 +4,7 @@
 #pragma once
 
 #include "about.h"
+#include "cjk_fonts.h"
 #include "dialog.h"
 #include "main_form.h"
 #include "recording_box.h"
@@ -18,6 +19,14 @@
 #include <memory>
 
 namespace tester::test {
+
+// The face the Song texts are drawn in: the built-in subset where it
+// stands for the installed face of the set-up, else that face.
+inline QString songFaceName()
+{
+    const QString subset = songSubsetFamily();
+    return subset.isEmpty() ? QStringLiteral("Noto Serif CJK SC") : subset;
+}
 
 class FixedLock final : public InstanceLock {
 public:

@@ -110,7 +110,7 @@ TEST_P(Form1FontTest, SongFaceInPixels)
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->font().pixelSize(), c.pixelSize);
     EXPECT_EQ(widget->font().bold(), c.bold);
-    EXPECT_EQ(QFontInfo(widget->font()).family(), QStringLiteral("Noto Serif CJK SC")) << c.name;
+    EXPECT_EQ(QFontInfo(widget->font()).family(), songFaceName()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
