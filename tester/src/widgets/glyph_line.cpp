@@ -120,6 +120,50 @@ std::optional<std::size_t> GlyphLine::piece(QChar c)
 
     // Beside each kept character, on either side, and beside itself: a pair
     // laid out unlike its two pieces put side by side is kerned or joined.
+    // All the pairs are laid out first in one line, the new character
+    // between every two kept ones ("c k1 c k2 ... kn c c"): a new character
+    // (each digit the first time the clock shows it) then costs two layouts,
+    // not two for every kept character. Only if that line is not the pieces
+    // side by side are the pairs laid out one by one, to find which differ.
+    if (!pairsStandApart(made))
+        findJoinedPairs(made);
+    pieces_.push_back(std::move(made));
+    return pieces_.size() - 1;
+}
+
+bool GlyphLine::pairsStandApart(const Piece& made) const
+{
+    QString text(QChar(made.character));
+    std::vector<const Piece*> order{&made};
+    for (const Piece& kept : pieces_) {
+        text += QChar(kept.character);
+        text += QChar(made.character);
+        order.push_back(&kept);
+        order.push_back(&made);
+    }
+    text += QChar(made.character);
+    order.push_back(&made);
+
+    const Layout all = layOut(text);
+    std::size_t i = 0;
+    qreal x = 0;
+    for (const Piece* p : order) {
+        for (const Glyph& g : p->glyphs) {
+            if (i >= all.glyphs.size())
+                return false;
+            const Glyph& b = all.glyphs[i++];
+            if (!sameGlyph(g.font, g.index, g.position + QPointF(x, 0), b.font, b.index,
+                           b.position))
+                return false;
+        }
+        x += p->advance;
+    }
+    return i == all.glyphs.size() && all.width == x;
+}
+
+void GlyphLine::findJoinedPairs(const Piece& made)
+{
+    const char16_t self = made.character;
     const auto matches = [this](const Piece& left, const Piece& right) {
         const Layout both = layOut(QString(QChar(left.character)) + QChar(right.character));
         if (both.width != left.advance + right.advance ||
@@ -147,8 +191,6 @@ std::optional<std::size_t> GlyphLine::piece(QChar c)
         if (!matches(made, kept))
             joinedPairs_.push_back((quint32(self) << 16) | kept.character);
     }
-    pieces_.push_back(std::move(made));
-    return pieces_.size() - 1;
 }
 
 bool GlyphLine::joined(char16_t left, char16_t right) const

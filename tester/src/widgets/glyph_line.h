@@ -78,6 +78,8 @@ private:
     Layout layOut(const QString& text) const;
     std::optional<std::size_t> piece(QChar c);
     bool assemble(const QString& text);
+    bool pairsStandApart(const Piece& made) const;
+    void findJoinedPairs(const Piece& made);
     bool joined(char16_t left, char16_t right) const;
     static QList<QGlyphRun> runsOf(const std::vector<Glyph>& glyphs);
 
