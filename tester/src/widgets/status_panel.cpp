@@ -3,9 +3,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -92,18 +94,56 @@ void StatusPanel::setText(const QString& text)
     }
     // Painted now, not at a posted update: the clock's one repaint a second
     // needs no further turn of the event loop.
-    if (!dirty.isEmpty())
+    if (!dirty.isEmpty() && !paintIntoBackingStore(dirty))
         repaint(dirty);
+}
+
+bool StatusPanel::paintIntoBackingStore(const QRect& dirty)
+{
+    // The columns go straight into the window's backing store and from
+    // there to the screen, past the repaint manager, which would find the
+    // same rectangle, paint nothing beneath it (the panel fills it) and
+    // flush it. Only where Qt would paint it the same way: the panel seen
+    // whole in that rectangle, in a plain raster window at one device pixel
+    // a pixel with no native window between the panel and its window.
+    QWidget* const top = window();
+    QBackingStore* const store = top->backingStore();
+    QWindow* const handle = top->windowHandle();
+    if (!store || !handle || !handle->isExposed() ||
+        handle->surfaceType() != QSurface::RasterSurface || devicePixelRatio() != 1 ||
+        store->paintDevice() == nullptr || store->paintDevice()->devicePixelRatio() != 1 ||
+        nativeParentWidget() != top || graphicsEffect() != nullptr)
+        return false;
+    if (!(QRegion(dirty) - visibleRegion()).isEmpty())
+        return false;
+    const QRect inWindow = dirty.translated(mapTo(top, QPoint(0, 0)));
+    if (!QRect(QPoint(0, 0), store->size()).contains(inWindow))
+        return false;
+    store->beginPaint(inWindow);
+    {
+        QPainter painter(store->paintDevice());
+        painter.translate(inWindow.topLeft() - dirty.topLeft());
+        painter.setClipRect(dirty);
+        paint(painter, dirty);
+    }
+    store->endPaint();
+    store->flush(inWindow, handle);
+    return true;
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
-    if (!contentsRect().contains(event->rect()))
+    paint(painter, event->rect());
+}
+
+void StatusPanel::paint(QPainter& painter, const QRect& rect)
+{
+    painter.fillRect(rect, palette().brush(backgroundRole()));
+    if (!contentsRect().contains(rect))
         drawFrame(&painter);
     const QRect r = textRect();
-    const QRect dirty = r & event->rect();
+    const QRect dirty = r & rect;
     if (dirty.isEmpty())
         return;
     painter.setClipRect(r, Qt::IntersectClip);

@@ -4,7 +4,9 @@
 // a text that changes every second (the clock). Its glyphs are kept
 // (GlyphLine), so a new text is not shaped again; a change repaints at once
 // only the columns from the first character that differs, painting nothing
-// beneath the panel; and the panel's size never follows its text.
+// beneath the panel, straight into the window's backing store where Qt
+// would paint them the same way; and the panel's size never follows its
+// text.
 #pragma once
 
 #include "glyph_line.h"
@@ -33,6 +35,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void paint(QPainter& painter, const QRect& rect);
+    bool paintIntoBackingStore(const QRect& dirty);
     QRect textRect() const;   // where the text may draw: the text is cut at its edges
     QPointF baseline() const; // the left end of the text's baseline
 
