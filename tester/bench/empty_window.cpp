@@ -1,26 +1,54 @@
 // SPDX-License-Identifier: MIT
 // The baseline of Test's costs: an empty Qt window of Test's size that runs
 // a 200 ms and a 1000 ms timer, both doing nothing.
-//   tester_bench_empty_window [clock]
+//   tester_bench_empty_window [clock|rect]
 // With "clock" the window also shows one line of Chinese text in a Song face
 // and sets it anew each second, as Test's clock does: what drawing text (a
 // font file, the font database, text shaping, one repaint a second) costs
-// on its own, beside the empty window.
+// on its own, beside the empty window. With "rect" it repaints a rectangle
+// of the clock's size in another colour each second, at once, filled and
+// nothing else: the least a window can do to show something new each second
+// through Qt's widgets.
 #include <QApplication>
 #include <QBasicTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QTime>
 #include <QWidget>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
+class Rectangle final : public QWidget {
+public:
+    explicit Rectangle(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void flip()
+    {
+        light_ = !light_;
+        repaint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), light_ ? Qt::lightGray : Qt::darkGray);
+    }
+
+private:
+    bool light_ = false;
+};
+
 class EmptyWindow final : public QWidget {
 public:
-    explicit EmptyWindow(bool clock)
+    explicit EmptyWindow(const char* kind)
     {
-        if (clock) {
+        if (std::strcmp(kind, "rect") == 0) {
+            rect_ = new Rectangle(this);
+            rect_->setGeometry(300, 444, 40, 23);
+        }
+        if (std::strcmp(kind, "clock") == 0) {
             clock_ = new QLabel(this);
             QFont font;
             font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
@@ -35,7 +63,17 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override
     {
-        if (!clock_ || event->timerId() != clockTimer_.timerId())
+        if (event->timerId() != clockTimer_.timerId())
+            return;
+        if (rect_) {
+            const time_t now = time(nullptr);
+            if (now != second_) {
+                second_ = now;
+                rect_->flip();
+            }
+            return;
+        }
+        if (!clock_)
             return;
         const QString text = QStringLiteral("     时间：") +
                              QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -45,6 +83,8 @@ protected:
 
 private:
     QLabel* clock_ = nullptr;
+    Rectangle* rect_ = nullptr;
+    time_t second_ = 0;
     QBasicTimer clockTimer_;
     QBasicTimer poll_;
 };
@@ -54,7 +94,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    EmptyWindow window(argc > 1 && std::strcmp(argv[1], "clock") == 0);
+    EmptyWindow window(argc > 1 ? argv[1] : "");
     window.setWindowTitle(QStringLiteral("empty window"));
     window.resize(358, 492);
     window.show();
