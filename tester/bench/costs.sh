@@ -8,7 +8,10 @@
 #   idle CPU   time on a CPU over CPU_S seconds after that, all at once.
 # ROUNDS rounds; medians and the ratios to the empty window are printed.
 # Beside them, the same window with one clock label (a line of Chinese text
-# in a Song face, set anew each second): what drawing text costs by itself.
+# in a Song face, set anew each second): what drawing text costs by itself;
+# and the floor, the same window repainting one rectangle of the clock's size
+# in another colour each second (tester_bench_empty_window rect): the least a
+# window shows anew each second through Qt's widgets.
 #
 #   tester/bench/costs.sh [BUILD_DIR] [ROUNDS] [CPU_S]
 #
@@ -38,7 +41,7 @@ run=$build/tester/bench/tester_bench_run_program
 for f in "$test_bin" "$empty" "$run" "$build/bin/cidbox" ${before_bin:+"$before_bin"}; do
   [ -x "$f" ] || { echo "build $f first" >&2; exit 2; }
 done
-kinds="test empty clock${before_bin:+ before}"
+kinds="test empty clock floor${before_bin:+ before}"
 
 # shellcheck source=../../testsupport/bench/x_session.sh
 . "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
@@ -70,6 +73,7 @@ measure() {
     test) "$run" "$2" "$3" -- "$test_bin" ;;
     empty) "$run" "$2" "$3" -- "$empty" ;;
     clock) "$run" "$2" "$3" -- "$empty" clock ;;
+    floor) "$run" "$2" "$3" -- "$empty" rect ;;
     before) XDG_RUNTIME_DIR="$work/session-before" "$run" "$2" "$3" -- "$before_bin" ;;
   esac
 }
