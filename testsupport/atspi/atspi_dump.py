@@ -16,6 +16,12 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and without AT_SPI_BUS_ADDRESS):
       {"pressed": ..., "replied": true|false} and ends.
   atspi_dump.py apps
       prints the names of the applications on the bus as JSON.
+  atspi_dump.py watch --event TYPE [--event TYPE ...]
+      listens for events of these types ("object:state-changed",
+      "object:selection-changed", "focus:" ...) as a screen reader does,
+      prints "listening" once registered, then one JSON line an event, in
+      the order they arrive: type, detail1, and the role and name of its
+      source; runs until killed.
 
 Exit status: 0 done, 2 application (or node) not found in time, 1 other errors.
 """
@@ -124,16 +130,35 @@ def press(acc):
         return False
 
 
+def watch(types):
+    def on_event(event):
+        try:
+            role, name = event.source.getRoleName(), event.source.name or ""
+        except Exception:  # noqa: BLE001 - the source may be gone by now
+            role, name = "", ""
+        print(json.dumps({"type": str(event.type), "detail1": event.detail1, "role": role,
+                          "name": name}, ensure_ascii=False), flush=True)
+
+    pyatspi.Registry.registerEventListener(on_event, *types)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("command", choices=["dump", "press", "apps"])
+    parser.add_argument("command", choices=["dump", "press", "apps", "watch"])
+    parser.add_argument("--event", action="append", default=[])
     parser.add_argument("--app", default="")
     parser.add_argument("--name")
     parser.add_argument("--role")
     parser.add_argument("--id")
     parser.add_argument("--timeout", type=float, default=10.0)
     args = parser.parse_args()
+
+    if args.command == "watch":
+        return watch(args.event)
 
     if args.command == "apps":
         desktop = pyatspi.Registry.getDesktop(0)

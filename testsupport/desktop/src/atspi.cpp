@@ -213,6 +213,20 @@ Process AtSpiSession::start(const ProgramEnv& env, const std::filesystem::path& 
     return Process(std::move(argv), join(env.environment()), opts);
 }
 
+Process AtSpiSession::watch(const std::vector<std::string>& types,
+                            std::chrono::milliseconds timeout) const
+{
+    std::vector<std::string> args{"watch"};
+    for (const std::string& type : types) {
+        args.emplace_back("--event");
+        args.push_back(type);
+    }
+    Process p = runScript(args);
+    if (!p.readLineWith("listening", timeout))
+        throw std::runtime_error("the event listener did not register: " + p.stderrText());
+    return p;
+}
+
 Process AtSpiSession::runScript(const std::vector<std::string>& args) const
 {
     Environment env;

@@ -85,6 +85,14 @@ public:
     PressResult press(const std::string& app, const std::string& name, const std::string& role = {},
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+    // A listener for events of `types` ("object:state-changed", "focus:" ...),
+    // registered on the accessibility bus before this returns, as a screen
+    // reader's: programs started after it send those events. Its stdout has
+    // one JSON line an event (type, detail1, role and name of the source).
+    // Throws std::runtime_error when it does not register in time.
+    Process watch(const std::vector<std::string>& types,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+
 private:
     Process runScript(const std::vector<std::string>& args) const;
 
