@@ -12,18 +12,28 @@
 // alone, on the clock and on the CPU (on a loaded machine the clock also
 // counts the time other programs had the CPU), and the handler with the
 // event processing right after it (layout, repaint, accessibility events).
+// With the bridge on, also each accessibility event of the tick and the time
+// it takes from Qt to the bus, and what one signal of the bridge's shape
+// costs by itself, after a pause and right after another.
 #include "memory_log.h"
 #include "poll_tick.h"
 #include "real_window.h"
 #include "steady_box.h"
 
 #include <QAccessible>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QMetaEnum>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -36,7 +46,11 @@ using bench::threadCpuUs;
 
 // The accessibility events of one tick, as Qt hands them on, and the time
 // each takes from there (in Test's own handler and the bridge).
-std::vector<QString>* recordedEvents = nullptr;
+struct RecordedEvent {
+    QString what;
+    double us = 0;
+};
+std::vector<RecordedEvent>* recordedEvents = nullptr;
 QAccessible::UpdateHandler testHandler = nullptr;
 
 void recordEvent(QAccessibleEvent* event)
@@ -60,9 +74,31 @@ void recordEvent(QAccessibleEvent* event)
         QAccessible::updateAccessibility(event);
         QAccessible::installUpdateHandler(self);
     }
-    what += QStringLiteral(": %1 us").arg(static_cast<double>(t.nsecsElapsed()) / 1000, 0, 'f', 1);
     if (recordedEvents)
-        recordedEvents->push_back(what);
+        recordedEvents->push_back({what, static_cast<double>(t.nsecsElapsed()) / 1000});
+}
+
+// The reference to an accessible object in the bridge's signals: the bus
+// name of the program and the object's path.
+struct ObjectReference {
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ObjectReference& reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ObjectReference& reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
 }
 
 void report(const char* what, const std::vector<double>& us)
@@ -72,6 +108,8 @@ void report(const char* what, const std::vector<double>& us)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ObjectReference)
 
 int main(int argc, char** argv)
 {
@@ -132,22 +170,68 @@ int main(int argc, char** argv)
     const Ticks growing = measure(200);
     const std::vector<double>& tick = full.handler;
 
-    // One more tick with its accessibility events listed.
+    // The same ticks into 399 lines with their accessibility events listed,
+    // and the time each takes from Qt to the bus (medians); beside them a
+    // signal of the shape the bridge sends for a state change, built and
+    // handed to Qt's D-Bus thread on the bridge's connection to the
+    // accessibility bus after the same pause, and a second one right after
+    // it (a state no listener follows).
     if (QAccessible::isActive()) {
-        form1->LBMsg->replaceLines(lines);
-        form1->LBMsg->selectRow(398);
-        settle();
-        std::vector<QString> events;
-        recordedEvents = &events;
-        testHandler = QAccessible::installUpdateHandler(recordEvent);
-        form1->Timer1Timer();
-        QApplication::processEvents();
-        QAccessible::installUpdateHandler(testHandler);
-        recordedEvents = nullptr;
-        std::printf("accessibility events of one tick and the event processing after it, and the "
-                    "time each takes from Qt to the bus:\n");
-        for (const QString& e : events)
-            std::printf("  %s\n", qPrintable(e));
+        std::vector<QString> order;
+        std::map<QString, std::vector<double>> times;
+        for (int r = 0; r < rounds; ++r) {
+            form1->LBMsg->replaceLines(lines);
+            form1->LBMsg->selectRow(398);
+            settle();
+            std::vector<RecordedEvent> events;
+            recordedEvents = &events;
+            testHandler = QAccessible::installUpdateHandler(recordEvent);
+            form1->Timer1Timer();
+            QApplication::processEvents();
+            QAccessible::installUpdateHandler(testHandler);
+            recordedEvents = nullptr;
+            for (const RecordedEvent& e : events) {
+                if (times.find(e.what) == times.end())
+                    order.push_back(e.what);
+                times[e.what].push_back(e.us);
+            }
+        }
+        std::printf("accessibility events of a tick into 399 lines and the event processing after "
+                    "it, and the time each takes from Qt to the bus:\n");
+        for (const QString& what : order)
+            std::printf("  %-58s median %7.1f us (%zu)\n", qPrintable(what),
+                        percentile(times[what], 0.5), times[what].size());
+
+        qDBusRegisterMetaType<ObjectReference>();
+        const QDBusConnection bus(QStringLiteral("a11y"));
+        const QString path =
+            QStringLiteral("/org/a11y/atspi/accessible/%1")
+                .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(form1->LBMsg)));
+        const ObjectReference self{bus.baseService(), QDBusObjectPath(path)};
+        const ObjectReference root{
+            bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+        const auto send = [&] {
+            QDBusMessage message =
+                QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                           QStringLiteral("StateChanged"));
+            message << QStringLiteral("bench") << 1 << 0
+                    << QVariant::fromValue(QDBusVariant(QVariant::fromValue(self)))
+                    << QVariant::fromValue(root);
+            bus.send(message);
+        };
+        std::vector<double> first, second;
+        for (int r = 0; bus.isConnected() && r < rounds; ++r) {
+            settle();
+            QElapsedTimer t;
+            t.start();
+            send();
+            first.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
+            t.restart();
+            send();
+            second.push_back(static_cast<double>(t.nsecsElapsed()) / 1000);
+        }
+        report("one such signal after the pause", first);
+        report("a second one right after it", second);
     }
 
     bench::EveryLineCallingBox box;
