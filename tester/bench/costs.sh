@@ -12,15 +12,26 @@
 # and the floor, the same window repainting one rectangle of the clock's size
 # in another colour each second (tester_bench_empty_window rect): the least a
 # window shows anew each second through Qt's widgets.
+# Then that clock window with the label's text set before its first map
+# (label), the start-up's floor: the text change starts the accessibility
+# bridge before the map, as any control's text does (the label's fixed size
+# needs no font before then).
 #
 #   tester/bench/costs.sh [BUILD_DIR] [ROUNDS] [CPU_S]
 #
 # ATSPI=1 runs every program on a private session bus with the
 # accessibility bridge on, as on a desktop with a screen reader (the first
-# round checks that Test is listed on the accessibility bus). Without it
-# there is no session bus: libdbus then starts one for the X display
-# (dbus-launch), which each program asks for when its bridge starts, a
-# window with child widgets before its first map, the empty one after it.
+# round checks that Test is listed on the accessibility bus). DESKTOP=1
+# runs them as on a common desktop: a private session bus with the
+# accessibility bus running but no screen reader. Each program's bridge
+# asks the session bus whether it is wanted, finds the accessibility bus
+# (under X also through the root window's AT_SPI_BUS) and connects to it,
+# but stays off: it registers nothing and sends no events (no screen
+# reader or accessibility setting, checked before the first round).
+# With neither there is no session bus: libdbus then starts one for the X
+# display (dbus-launch), which each program asks for when its bridge
+# starts, a window with child widgets before its first map, the empty one
+# after it.
 #
 # SETTLE (default 3) is the wait after the map; TEST_BIN another Test to
 # measure (an older build, with its lib/ beside its bin/); BEFORE_BIN a
@@ -41,7 +52,7 @@ run=$build/tester/bench/tester_bench_run_program
 for f in "$test_bin" "$empty" "$run" "$build/bin/cidbox" ${before_bin:+"$before_bin"}; do
   [ -x "$f" ] || { echo "build $f first" >&2; exit 2; }
 done
-kinds="test empty clock floor${before_bin:+ before}"
+kinds="test empty clock floor label${before_bin:+ before}"
 
 # shellcheck source=../../testsupport/bench/x_session.sh
 . "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
@@ -50,8 +61,29 @@ work=$X_SESSION_DIR
 export HOME="$work" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 export QT_QPA_PLATFORM=xcb CIDBOX_DEVICE=sim
 unset AT_SPI_BUS_ADDRESS SESSION_MANAGER LD_LIBRARY_PATH DBUS_SESSION_BUS_ADDRESS
+unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 atspi=${ATSPI:-0}
-if [ "$atspi" = 1 ]; then
+desktop=${DESKTOP:-0}
+[ "$atspi" = 1 ] && [ "$desktop" = 1 ] && { echo "ATSPI=1 or DESKTOP=1, not both" >&2; exit 2; }
+if [ "$desktop" = 1 ]; then
+  x_session_bus
+  # Asking the launcher for the accessibility bus starts both, as a
+  # desktop's first accessible client does; no screen reader asks for the
+  # bridges, so they stay off.
+  a11y() {
+    dbus-send --session --print-reply=literal --reply-timeout=30000 --dest=org.a11y.Bus \
+      /org/a11y/bus "$@"
+  }
+  a11y org.a11y.Bus.GetAddress >/dev/null ||
+    { echo "the accessibility bus did not start" >&2; exit 1; }
+  for property in IsEnabled ScreenReaderEnabled; do
+    enabled=$(a11y org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:$property)
+    case $enabled in
+      *false*) ;;
+      *) echo "the accessibility bus has $property: $enabled" >&2; exit 1 ;;
+    esac
+  done
+elif [ "$atspi" = 1 ]; then
   # A private session bus; Qt starts the accessibility bus through it.
   x_session_bus
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -74,6 +106,7 @@ measure() {
     empty) "$run" "$2" "$3" -- "$empty" ;;
     clock) "$run" "$2" "$3" -- "$empty" clock ;;
     floor) "$run" "$2" "$3" -- "$empty" rect ;;
+    label) "$run" "$2" "$3" -- "$empty" label ;;
     before) XDG_RUNTIME_DIR="$work/session-before" "$run" "$2" "$3" -- "$before_bin" ;;
   esac
 }
@@ -121,6 +154,8 @@ echo "Test beside an empty window (200 ms and 1000 ms timers): $rounds rounds, m
 echo "idle CPU over $cpu_s s, memory $settle s after the map, simulated box of 4 lines;"
 if [ "$atspi" = 1 ]; then
   echo "a session bus, the accessibility bridge on (Test was on the accessibility bus)"
+elif [ "$desktop" = 1 ]; then
+  echo "a session bus and the accessibility bus, no screen reader: the bridge off"
 else
   echo "no session bus, the accessibility bridge off"
 fi

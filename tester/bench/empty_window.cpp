@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The baseline of Test's costs: an empty Qt window of Test's size that runs
 // a 200 ms and a 1000 ms timer, both doing nothing.
-//   tester_bench_empty_window [clock|rect]
+//   tester_bench_empty_window [clock|label|rect]
 // With "clock" the window also shows one line of Chinese text in a Song face
 // and sets it anew each second, as Test's clock does: what drawing text (a
 // font file, the font database, text shaping, one repaint a second) costs
-// on its own, beside the empty window. With "rect" it repaints a rectangle
-// of the clock's size in another colour each second, at once, filled and
-// nothing else: the least a window can do to show something new each second
-// through Qt's widgets.
+// on its own, beside the empty window. With "label" the same line has its
+// text before the window is first shown: a text change before the first
+// map starts the accessibility bridge there, with its session-bus
+// connection; the label's fixed size needs no font until it is painted.
+// With "rect" it repaints a rectangle of the clock's size in another colour
+// each second, at once, filled and nothing else: the least a window can do
+// to show something new each second through Qt's widgets.
 #include <QApplication>
 #include <QBasicTimer>
 #include <QLabel>
@@ -48,13 +51,16 @@ public:
             rect_ = new Rectangle(this);
             rect_->setGeometry(300, 444, 40, 23);
         }
-        if (std::strcmp(kind, "clock") == 0) {
+        const bool label = std::strcmp(kind, "label") == 0;
+        if (label || std::strcmp(kind, "clock") == 0) {
             clock_ = new QLabel(this);
             QFont font;
             font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
             font.setPixelSize(15);
             clock_->setFont(font);
             clock_->setGeometry(200, 440, 158, 25);
+            if (label)
+                showTime();
         }
         clockTimer_.start(200, this);
         poll_.start(1000, this);
@@ -73,15 +79,19 @@ protected:
             }
             return;
         }
-        if (!clock_)
-            return;
+        if (clock_)
+            showTime();
+    }
+
+private:
+    void showTime()
+    {
         const QString text = QStringLiteral("     时间：") +
                              QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         if (text != clock_->text())
             clock_->setText(text);
     }
 
-private:
     QLabel* clock_ = nullptr;
     Rectangle* rect_ = nullptr;
     time_t second_ = 0;
