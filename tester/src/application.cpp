@@ -25,6 +25,12 @@ TestApplication::TestApplication(int& argc, char** argv) : QApplication(argc, ar
 
 void TestApplication::initialize()
 {
+    initializeLook();
+    initializeFonts();
+}
+
+void TestApplication::initializeLook()
+{
     setApplicationName(applicationTitle(applicationFilePath()));
     // Lets Wayland desktops match the windows to the menu entry and its icon.
     setDesktopFileName(QStringLiteral("io.github.cidbox_kit.Test"));
@@ -39,6 +45,10 @@ void TestApplication::initialize()
     // solid fills. Qt's default style stretches cached pixmaps over the tall
     // group box, which starts a pool of painting threads.
     setStyle(WindowsStyle::create());
+}
+
+void TestApplication::initializeFonts()
+{
     installCjkFonts();
 }
 

@@ -20,6 +20,10 @@ public:
 
     // Title, icon, fonts: call once before the first window.
     void initialize();
+    // The two parts of initialize(), in turn: the title, the icon and the
+    // style; then the fonts, which wait for Qt's font database.
+    void initializeLook();
+    void initializeFonts();
 
     // Events with their handlers; an exception escaping a handler is shown.
     bool notify(QObject* receiver, QEvent* event) override;

@@ -3,13 +3,15 @@
 
 #include "cjk_fonts.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QString>
-#include <QtGlobal>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <string_view>
 
 namespace tester {
 
@@ -50,29 +52,60 @@ void FontLoader::wait()
 
 namespace {
 
-// Qt's platforms whose accessibility bridge speaks AT-SPI on the session bus.
-bool bridgeUsesSessionBus()
+bool isEmpty(const char* value)
 {
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-        return false;
-    // An accessibility bus named in the environment is used without the
-    // session bus.
-    return !qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS");
+    return value == nullptr || *value == '\0';
 }
 
 } // namespace
 
-SessionBusConnector::SessionBusConnector()
+bool bridgeWillUseSessionBus(const char* qpaPlatform, const char* display,
+                             const char* waylandDisplay, const char* atSpiBusAddress)
 {
-    if (bridgeUsesSessionBus())
-        thread_ = std::thread([] { QDBusConnection::sessionBus(); });
+    if (!isEmpty(atSpiBusAddress))
+        return false;
+    if (isEmpty(qpaPlatform))
+        return !isEmpty(display) || !isEmpty(waylandDisplay);
+    const std::string_view list(qpaPlatform);
+    const std::string_view first = list.substr(0, list.find(';'));
+    const std::string_view name = first.substr(0, first.find(':'));
+    return name == "xcb" || name.starts_with("wayland");
+}
+
+SessionBusConnector::SessionBusConnector()
+    : SessionBusConnector(
+          bridgeWillUseSessionBus(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                  std::getenv("WAYLAND_DISPLAY"), std::getenv("AT_SPI_BUS_ADDRESS"))
+              ? std::function<void()>([] { QDBusConnection::sessionBus(); })
+              : std::function<void()>())
+{}
+
+SessionBusConnector::SessionBusConnector(std::function<void()> connect)
+{
+    if (!connect) {
+        done_.store(true, std::memory_order_release);
+        return;
+    }
+    // Qt takes the first thread that asks for its thread data, while that
+    // thread runs, for the main thread: the application object made on
+    // this one meanwhile would warn that it is not, and the program would
+    // crash. This thread asks first.
+    QThread::currentThread();
+    thread_ = std::thread([this, connect = std::move(connect)] {
+        connect();
+        done_.store(true, std::memory_order_release);
+    });
 }
 
 SessionBusConnector::~SessionBusConnector()
 {
     if (thread_.joinable())
         thread_.join();
+}
+
+void startBridge()
+{
+    QAccessible::isActive();
 }
 
 } // namespace tester

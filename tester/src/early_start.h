@@ -8,6 +8,8 @@
 // thread only reads it too: nothing at start-up sets a variable.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -39,24 +41,47 @@ private:
     std::thread thread_;
 };
 
-// The session-bus connection of Qt's accessibility bridge. The bridge
-// starts when the first control reports a change to it (a group box's
-// title, before the window is shown) and waits there for its connection,
-// which without a session bus also starts dbus-launch. Made on a thread
-// from the moment the application object exists, the connection is ready
+// Whether the platform Qt is going to choose speaks AT-SPI on the session
+// bus, from the environment alone, before the application object exists:
+// QT_QPA_PLATFORM's first platform (Qt takes a list separated by ";", each
+// name with its ":" options) is xcb or a Wayland one, or, without one, a
+// display is named for Qt's default desktop platform; and no accessibility
+// bus is named (AT_SPI_BUS_ADDRESS), which the bridge then uses without the
+// session bus. A "-platform" argument is not looked at: with one that
+// names another platform the connection is made and goes unused.
+bool bridgeWillUseSessionBus(const char* qpaPlatform, const char* display,
+                             const char* waylandDisplay, const char* atSpiBusAddress);
+
+// The session-bus connection of Qt's accessibility bridge, made on a thread
+// from the top of main, beside the application object's connection to the
+// display. The bridge starts when the first control reports a change to it
+// (or at startBridge()) and waits there for its connection, which without a
+// session bus also starts dbus-launch (some 10 ms). Made early, it is ready
 // when the bridge asks for it: the bridge then connects to the
 // accessibility bus as before, and a screen reader finds the same window.
-// Only on the desktop platforms whose bridge asks for the bus, and when the
-// environment names no accessibility bus of its own.
 class SessionBusConnector {
 public:
-    SessionBusConnector(); // after the application object
+    SessionBusConnector(); // before the application object; decides from the environment
+    // With the step that makes the connection (tests give their own), or
+    // none: done at once.
+    explicit SessionBusConnector(std::function<void()> connect);
     ~SessionBusConnector();
     SessionBusConnector(const SessionBusConnector&) = delete;
     SessionBusConnector& operator=(const SessionBusConnector&) = delete;
 
+    // Whether the connection is made (or failed) by now; never waits.
+    bool done() const { return done_.load(std::memory_order_acquire); }
+
 private:
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
+
+// Starts Qt's accessibility bridge now, as the first control's change would
+// (Qt makes its platform's bridge when it is first asked whether
+// accessibility is on): its calls on the session bus then run while the
+// font database is filled on its thread, instead of holding up the first
+// control that reports a change.
+void startBridge();
 
 } // namespace tester

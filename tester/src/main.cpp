@@ -16,13 +16,21 @@
 
 int main(int argc, char** argv)
 {
-    tester::FontLoader fonts; // while the display is connected
+    // Both while the display is connected.
+    const tester::SessionBusConnector sessionBus;
+    tester::FontLoader fonts;
     tester::TestApplication app(argc, argv);
     fonts.applicationReady();
     const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
-    const tester::SessionBusConnector sessionBus; // while the window is built
     try {
-        app.initialize();
+        app.initializeLook();
+        // The bridge's calls on the session bus run while Qt's font
+        // database is filled, once the connection is made (or not wanted);
+        // else the first control's change starts the bridge, which waits
+        // there for its connection.
+        if (sessionBus.done())
+            tester::startBridge();
+        app.initializeFonts();
         // The main window first, then the two boxes; all live to the end.
         auto form1 =
             std::make_unique<tester::TForm1>(std::make_unique<tester::LibraryBox>(),
