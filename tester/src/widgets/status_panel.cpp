@@ -116,8 +116,10 @@ bool StatusPanel::paintIntoBackingStore(const QRect& dirty)
         return false;
     if (!(QRegion(dirty) - visibleRegion()).isEmpty())
         return false;
+    // A window resized but not yet repainted still has its old backing
+    // store: the repaint manager resizes it first.
     const QRect inWindow = dirty.translated(mapTo(top, QPoint(0, 0)));
-    if (!QRect(QPoint(0, 0), store->size()).contains(inWindow))
+    if (store->size() != top->size() || !QRect(QPoint(0, 0), store->size()).contains(inWindow))
         return false;
     store->beginPaint(inWindow);
     {
