@@ -11,6 +11,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <mutex>
+
 namespace tester {
 
 namespace {
@@ -54,18 +56,19 @@ QStringList songRequest()
 }
 
 // The installed styles of a family, straight from fontconfig (Qt's font
-// database is not filled yet when this is asked).
-SongStyles installedStyles(const QByteArray& family)
+// database may not be filled yet).
+SongStyles installedStyles(const QString& family)
 {
-    SongStyles styles;
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
     FcObjectSet* objects = FcObjectSetBuild(FC_WEIGHT, FC_FONTVERSION, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     if (!set)
-        return styles;
+        return {};
+    SongStyles styles;
     for (int i = 0; i < set->nfont; ++i) {
         int weight = 0;
         int version = 0;
@@ -84,31 +87,27 @@ SongStyles installedStyles(const QByteArray& family)
     return styles;
 }
 
-// Whether the face Test resolves 宋体 to is the subset's source family:
-// none of the faces ahead of it in the request is installed.
-bool sourceResolved()
+// The installed styles of the subset's source family where it is the face
+// Test resolves 宋体 to, else none: where no face of the request ahead of
+// it is installed.
+SongStyles sourceStyles()
 {
+    const QString source = QString::fromUtf8(song_subset_build::kSourceFamily);
     for (const QString& face : songRequest()) {
-        const QByteArray name = face.toUtf8();
-        if (face.compare(QLatin1String(song_subset_build::kSourceFamily), Qt::CaseInsensitive) == 0)
-            return installedStyles(name).regular != 0;
-        const SongStyles styles = installedStyles(name);
+        const SongStyles styles = installedStyles(face);
+        if (face.compare(source, Qt::CaseInsensitive) == 0)
+            return styles;
         if (styles.regular != 0 || styles.bold != 0)
-            return false;
+            return {};
     }
-    return false;
+    return {};
 }
 
+// Written once, inside registerSongSubset's call_once, read after it.
 SongSubsetUse& subsetUse()
 {
     static SongSubsetUse use;
     return use;
-}
-
-bool& subsetChosen()
-{
-    static bool chosen = false;
-    return chosen;
 }
 
 // The families a Song-face font asks for. Resolved once: the installed face
@@ -168,23 +167,28 @@ QByteArray songSubsetData(bool bold)
 #endif
 }
 
-void registerSongSubset()
+namespace {
+
+void registerOnce()
 {
-    if (subsetChosen())
-        return;
-    subsetChosen() = true;
     if (!TESTER_SONG_SUBSET)
         return;
     const SongStyles built{song_subset_build::kRegularVersion, song_subset_build::kBoldVersion};
-    const bool resolved = sourceResolved();
-    const SongStyles installed =
-        resolved ? installedStyles(QByteArray(song_subset_build::kSourceFamily)) : SongStyles{};
-    SongSubsetUse use = chooseSongSubset(resolved, built, installed);
+    const SongStyles installed = sourceStyles();
+    SongSubsetUse use = chooseSongSubset(installed.regular != 0, built, installed);
     if (use.regular && QFontDatabase::addApplicationFontFromData(songSubsetData(false)) < 0)
         use = {};
     if (use.bold && QFontDatabase::addApplicationFontFromData(songSubsetData(true)) < 0)
         use.bold = use.boldTexts = false;
     subsetUse() = use;
+}
+
+} // namespace
+
+void registerSongSubset()
+{
+    static std::once_flag once;
+    std::call_once(once, registerOnce);
 }
 
 QString songSubsetFamily()

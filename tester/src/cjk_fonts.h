@@ -44,10 +44,11 @@ struct SongSubsetUse {
 SongSubsetUse chooseSongSubset(bool sourceResolved, SongStyles built, SongStyles installed);
 
 // Registers the built-in subsets with Qt's font database, as
-// chooseSongSubset decides for this machine; once, on the main thread,
-// after the application object and fontconfig's set-up, and before Qt's
-// font database is filled (a font added later makes it read every face
-// again). Called by installCjkFonts if not before.
+// chooseSongSubset decides for this machine: once, from any thread, after
+// the application object exists (FontLoader's thread does it, about a
+// millisecond of fontconfig reading each face, before it fills the
+// database). A second call waits for the first to end; installCjkFonts
+// calls it, so that the fonts it resolves know the choice.
 void registerSongSubset();
 
 // Call once after the application object exists, before any window.

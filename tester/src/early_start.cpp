@@ -19,8 +19,12 @@ FontLoader::FontLoader()
     : thread_([this, ready = ready_.get_future()]() mutable {
           FcInit();
           configured_.set_value();
-          if (ready.get())
+          if (ready.get()) {
+              // Off the main thread, which waits for it only where it
+              // resolves the fonts.
+              registerSongSubset();
               QFontDatabase::families();
+          }
       })
 {}
 
@@ -31,11 +35,8 @@ FontLoader::~FontLoader()
 
 void FontLoader::applicationReady()
 {
-    configuredFuture_.wait();
-    // Into the database before it is filled: a font added after that
-    // would make Qt read every installed face again.
-    registerSongSubset();
     ready_.set_value(true);
+    configuredFuture_.wait();
 }
 
 void FontLoader::wait()

@@ -18,7 +18,8 @@ namespace tester {
 // The fonts: fontconfig's set-up (its configuration, some seventy files, and
 // its font caches) from before the application object, which connects to
 // the display and uses no font meanwhile; then, once the application
-// object exists, Qt's font database, which lists every installed face.
+// object exists, Test's built-in Song face and Qt's font database, which
+// lists every installed face.
 class FontLoader {
 public:
     FontLoader(); // before the application object
@@ -26,10 +27,10 @@ public:
     FontLoader(const FontLoader&) = delete;
     FontLoader& operator=(const FontLoader&) = delete;
 
-    // The application object exists: once fontconfig is set up (a thread
-    // that used it before then would set up a second one of its own), the
-    // built-in Song face is registered here, and Qt's font database is
-    // filled next on the thread.
+    // The application object exists: the built-in Song face is registered
+    // and Qt's font database filled next, on the thread. Returns once
+    // fontconfig is set up: a thread that used it before then would set up
+    // a second one of its own.
     void applicationReady();
     // Before the application object ends.
     void wait();
