@@ -15,7 +15,9 @@
 # Then that clock window with the label's text set before its first map
 # (label), the start-up's floor: the text change starts the accessibility
 # bridge before the map, as any control's text does (the label's fixed size
-# needs no font before then).
+# needs no font before then). Where the build has Test's subset of the Song
+# face, the clock window with its label in it (subset): what one line of
+# text costs at least.
 #
 #   tester/bench/costs.sh [BUILD_DIR] [ROUNDS] [CPU_S]
 #
@@ -53,6 +55,7 @@ for f in "$test_bin" "$empty" "$run" "$build/bin/cidbox" ${before_bin:+"$before_
   [ -x "$f" ] || { echo "build $f first" >&2; exit 2; }
 done
 kinds="test empty clock floor label${before_bin:+ before}"
+[ -f "$build/tester/song_subset/song-regular.otf" ] && kinds="$kinds subset"
 
 # shellcheck source=../../testsupport/bench/x_session.sh
 . "$(dirname "$(realpath "$0")")/../../testsupport/bench/x_session.sh"
@@ -107,6 +110,7 @@ measure() {
     clock) "$run" "$2" "$3" -- "$empty" clock ;;
     floor) "$run" "$2" "$3" -- "$empty" rect ;;
     label) "$run" "$2" "$3" -- "$empty" label ;;
+    subset) "$run" "$2" "$3" -- "$empty" subset ;;
     before) XDG_RUNTIME_DIR="$work/session-before" "$run" "$2" "$3" -- "$before_bin" ;;
   esac
 }

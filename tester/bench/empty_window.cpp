@@ -11,18 +11,35 @@
 // connection; the label's fixed size needs no font until it is painted.
 // With "rect" it repaints a rectangle of the clock's size in another colour
 // each second, at once, filled and nothing else: the least a window can do
-// to show something new each second through Qt's widgets.
+// to show something new each second through Qt's widgets. With "subset"
+// the clock's line is in Test's built-in subset of the Song face (where the
+// build has it), registered from the program's pages as Test does: what one
+// line of text costs at least.
 #include <QApplication>
 #include <QBasicTimer>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QResource>
 #include <QTime>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 namespace {
+
+// Test's subset of its Song face, registered as Test does: its family.
+QString registerSubset()
+{
+    const QResource resource(QStringLiteral(":/bench/song-regular.otf"));
+    if (!resource.isValid())
+        return {};
+    const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+    return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+}
 
 class Rectangle final : public QWidget {
 public:
@@ -45,17 +62,20 @@ private:
 
 class EmptyWindow final : public QWidget {
 public:
-    explicit EmptyWindow(const char* kind)
+    EmptyWindow(const char* kind, const QString& subset)
     {
         if (std::strcmp(kind, "rect") == 0) {
             rect_ = new Rectangle(this);
             rect_->setGeometry(300, 444, 40, 23);
         }
         const bool label = std::strcmp(kind, "label") == 0;
-        if (label || std::strcmp(kind, "clock") == 0) {
+        if (label || !subset.isEmpty() || std::strcmp(kind, "clock") == 0) {
             clock_ = new QLabel(this);
             QFont font;
-            font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+            if (subset.isEmpty())
+                font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+            else
+                font.setFamilies({subset, QStringLiteral("Noto Serif CJK SC")});
             font.setPixelSize(15);
             clock_->setFont(font);
             clock_->setGeometry(200, 440, 158, 25);
@@ -104,7 +124,13 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    EmptyWindow window(argc > 1 ? argv[1] : "");
+    const char* kind = argc > 1 ? argv[1] : "";
+    QString subset;
+    if (std::strcmp(kind, "subset") == 0 && (subset = registerSubset()).isEmpty()) {
+        std::fprintf(stderr, "built without Test's Song face subset\n");
+        return 2;
+    }
+    EmptyWindow window(kind, subset);
     window.setWindowTitle(QStringLiteral("empty window"));
     window.resize(358, 492);
     window.show();
