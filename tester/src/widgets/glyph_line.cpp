@@ -133,17 +133,36 @@ std::optional<std::size_t> GlyphLine::piece(QChar c)
 
 bool GlyphLine::pairsStandApart(const Piece& made) const
 {
-    QString text(QChar(made.character));
     std::vector<const Piece*> order{&made};
     for (const Piece& kept : pieces_) {
-        text += QChar(kept.character);
-        text += QChar(made.character);
         order.push_back(&kept);
         order.push_back(&made);
     }
-    text += QChar(made.character);
     order.push_back(&made);
+    return laidOutSideBySide(order);
+}
 
+void GlyphLine::findJoinedPairs(const Piece& made)
+{
+    const char16_t self = made.character;
+    const auto matches = [this](const Piece& left, const Piece& right) {
+        return laidOutSideBySide({&left, &right});
+    };
+    if (!matches(made, made))
+        joinedPairs_.push_back((quint32(self) << 16) | self);
+    for (const Piece& kept : pieces_) {
+        if (!matches(kept, made))
+            joinedPairs_.push_back((quint32(kept.character) << 16) | self);
+        if (!matches(made, kept))
+            joinedPairs_.push_back((quint32(self) << 16) | kept.character);
+    }
+}
+
+bool GlyphLine::laidOutSideBySide(const std::vector<const Piece*>& order) const
+{
+    QString text;
+    for (const Piece* p : order)
+        text += QChar(p->character);
     const Layout all = layOut(text);
     std::size_t i = 0;
     qreal x = 0;
@@ -159,38 +178,6 @@ bool GlyphLine::pairsStandApart(const Piece& made) const
         x += p->advance;
     }
     return i == all.glyphs.size() && all.width == x;
-}
-
-void GlyphLine::findJoinedPairs(const Piece& made)
-{
-    const char16_t self = made.character;
-    const auto matches = [this](const Piece& left, const Piece& right) {
-        const Layout both = layOut(QString(QChar(left.character)) + QChar(right.character));
-        if (both.width != left.advance + right.advance ||
-            both.glyphs.size() != left.glyphs.size() + right.glyphs.size())
-            return false;
-        std::size_t i = 0;
-        for (const Glyph& g : left.glyphs) {
-            const Glyph& b = both.glyphs[i++];
-            if (!sameGlyph(g.font, g.index, g.position, b.font, b.index, b.position))
-                return false;
-        }
-        for (const Glyph& g : right.glyphs) {
-            const Glyph& b = both.glyphs[i++];
-            if (!sameGlyph(g.font, g.index, g.position + QPointF(left.advance, 0), b.font, b.index,
-                           b.position))
-                return false;
-        }
-        return true;
-    };
-    if (!matches(made, made))
-        joinedPairs_.push_back((quint32(self) << 16) | self);
-    for (const Piece& kept : pieces_) {
-        if (!matches(kept, made))
-            joinedPairs_.push_back((quint32(kept.character) << 16) | self);
-        if (!matches(made, kept))
-            joinedPairs_.push_back((quint32(self) << 16) | kept.character);
-    }
 }
 
 bool GlyphLine::joined(char16_t left, char16_t right) const

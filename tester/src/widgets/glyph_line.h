@@ -80,6 +80,9 @@ private:
     bool assemble(const QString& text);
     bool pairsStandApart(const Piece& made) const;
     void findJoinedPairs(const Piece& made);
+    // Whether the pieces' characters, laid out as one text, give each
+    // piece's own glyphs, the pieces put side by side.
+    bool laidOutSideBySide(const std::vector<const Piece*>& order) const;
     bool joined(char16_t left, char16_t right) const;
     static QList<QGlyphRun> runsOf(const std::vector<Glyph>& glyphs);
 
